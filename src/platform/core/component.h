@@ -1,0 +1,78 @@
+#pragma once
+// Script components: units of code attached to scene objects, driven by the engine's lifecycle.
+#include <string>
+#include <string_view>
+
+#include "platform/core/game_object.h"
+#include "platform/core/object.h"
+#include "platform/core/sequence.h"
+
+namespace wh {
+
+class Collider;
+struct Collision;
+struct ComponentType;
+
+class Component : public Object {
+ public:
+  ~Component() override;
+
+  GameObject* gameObject() const { return owner_; }
+  Transform& transform() const { return owner_->transform; }
+  Engine& engine() const { return owner_->engine(); }
+  const std::string& name() const { return owner_->name; }
+
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool on);
+  bool isActiveAndEnabled() const { return enabled_ && owner_->activeInHierarchy(); }
+  bool awoken() const { return awoken_; }
+  bool started() const { return started_; }
+  // The registered type of this component, or null for unregistered ones.
+  const ComponentType* type() const;
+  std::string typeName() const;
+
+  template <class T>
+  T* GetComponent() const {
+    return owner_->GetComponent<T>();
+  }
+
+  // Lifecycle, in the engine's frame order.
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  // Physics contacts, after each fixed step.
+  virtual void OnTriggerEnter(Collider& /*other*/) {}
+  virtual void OnTriggerExit(Collider& /*other*/) {}
+  virtual void OnCollisionEnter(const Collision& /*collision*/) {}
+
+  // Timed sequences: the first step runs at once, the rest from the engine's sequence step.
+  SequenceId StartSequence(TimedSequence seq);
+  void StopSequence(SequenceId id);
+  void StopAllSequences();
+  int runningSequences() const;
+
+  // Delayed calls of a registered operation of this component, by name.
+  void Invoke(std::string_view op, float delay);
+  void InvokeRepeating(std::string_view op, float delay, float rate);
+  void CancelInvoke(std::string_view op);
+  void CancelInvoke();
+  bool IsInvoking(std::string_view op) const;
+  bool IsInvoking() const;
+
+ private:
+  friend class GameObject;
+  friend class Engine;
+  friend class SceneBuilder;
+  friend class SceneManager;
+  GameObject* owner_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool enableCalled_ = false;  // OnEnable ran and OnDisable has not yet
+  bool destroyPending_ = false;
+};
+
+}  // namespace wh

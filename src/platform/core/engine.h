@@ -1,0 +1,182 @@
+#pragma once
+// The engine: owns scenes and objects, steps frames in the contract's order, keeps time,
+// schedules sequences and delayed calls, and hosts the platform services.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/game_object.h"
+#include "platform/core/log.h"
+#include "platform/core/scheduler.h"
+
+namespace wh {
+
+class PreferencesStore;
+class Scene;
+class SceneManager;
+
+// A platform facility stepped by the engine (input, physics, animation, audio, rendering...).
+// Created on first use through Engine::service<T>(); T needs a constructor taking Engine&.
+class EngineService {
+ public:
+  virtual ~EngineService() = default;
+  // Lower runs first within each step.
+  virtual int order() const { return 0; }
+  virtual void OnInput() {}                // step 1
+  virtual void OnFixedStep(float /*dt*/) {}  // step 2, once per fixed step
+  virtual void OnAnimate(float /*dt*/, float /*unscaledDt*/) {}  // step 6
+  virtual void OnEndOfFrame() {}           // after the scene load step: flushes
+  virtual void OnRender() {}               // step 9
+  // An object is about to be deleted (after its OnDestroy).
+  virtual void OnObjectDestroyed(GameObject& /*obj*/) {}
+};
+
+struct EngineOptions {
+  float frameTime = 1.f / 60.f;  // fixed unscaled frame time of headless runs
+  float fixedStep = 1.f / 50.f;  // physics step
+  int maxFixedSteps = 5;
+  std::string dataDir;   // empty: preferences in memory
+  std::string assetsDir; // empty: the source tree's assets/
+  bool headless = true;
+};
+
+class Engine {
+ public:
+  explicit Engine(EngineOptions opts = {});
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // The engine of this thread (the most recently created one still alive).
+  static Engine* current();
+
+  const EngineOptions& options() const { return opts_; }
+
+  // ---- frames ----
+  void Frame();                    // one frame of the fixed frame time
+  void Frame(float unscaledDt);    // one frame of the given real duration
+  void RunFrames(int n);
+  void RunFor(float seconds);      // whole frames until `seconds` of real time have passed
+
+  // ---- time ----
+  float timeScale = 1.f;
+  float deltaTime() const { return deltaTime_; }
+  float unscaledDeltaTime() const { return unscaledDeltaTime_; }
+  double time() const { return time_; }
+  double realtime() const { return realtime_; }
+  long frameCount() const { return frameCount_; }
+  float fixedDeltaTime() const { return opts_.fixedStep; }
+
+  // ---- objects ----
+  // A new active object at the root of the active scene (or under `parent`).
+  GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
+  // Destroyed at the end of this frame: its handles become empty then.
+  void Destroy(GameObject* obj);
+  void Destroy(Component* c);
+  void DontDestroyOnLoad(GameObject* obj);
+  GameObject* Find(std::string_view path) const;  // by path from a scene root
+  GameObject* FindWithTag(std::string_view tag) const;
+  std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
+  template <class T>
+  T* FindObjectOfType() const {
+    T* found = nullptr;
+    ForEachObject([&](GameObject& o) {
+      if (!found && o.activeInHierarchy()) found = o.GetComponent<T>();
+    });
+    return found;
+  }
+  template <class T>
+  std::vector<T*> FindObjectsOfType() const {
+    std::vector<T*> out;
+    ForEachObject([&](GameObject& o) {
+      if (o.activeInHierarchy())
+        for (T* t : o.GetComponents<T>()) out.push_back(t);
+    });
+    return out;
+  }
+  void ForEachObject(const std::function<void(GameObject&)>& fn) const;
+  int objectCount() const;
+
+  SceneManager& scenes() { return *sceneManager_; }
+  Scene& activeScene();
+  Scene& persistentScene() { return *persistent_; }
+  Scheduler& scheduler() { return scheduler_; }
+  PreferencesStore& prefs() { return *prefs_; }
+
+  // ---- services ----
+  template <class T>
+  T& service() {
+    auto it = serviceIndex_.find(typeid(T));
+    if (it != serviceIndex_.end()) return static_cast<T&>(*it->second);
+    auto s = std::make_unique<T>(*this);
+    T& ref = *s;
+    AddService(typeid(T), std::move(s));
+    return ref;
+  }
+  template <class T>
+  T* findService() const {
+    auto it = serviceIndex_.find(typeid(T));
+    return it == serviceIndex_.end() ? nullptr : static_cast<T*>(it->second);
+  }
+
+  // ---- quitting ----
+  void Quit(int exitCode = 0);
+  bool quitRequested() const { return quit_; }
+  int exitCode() const { return exitCode_; }
+
+  // Runs fn; an error raised inside is logged with object and component names and swallowed.
+  // Returns false when it failed.
+  bool Guard(const Component* c, const char* what, const std::function<void()>& fn);
+  bool Guard(const std::string& where, const std::function<void()>& fn);
+
+  // Lifecycle entry points used by objects, scenes and loaders.
+  void AwakeAndEnable(GameObject& root);  // on an active subtree that just came to life
+  void CallOnEnable(Component& c);
+  void CallOnDisable(Component& c);
+  void CallAwake(Component& c);
+
+ private:
+  friend class Scene;
+  friend class SceneManager;
+  void AddService(std::type_index t, std::unique_ptr<EngineService> s);
+  void CollectRunnable(GameObject& o, std::vector<Component*>& out);
+  void DestroyNow(GameObject* obj);
+  void RunLateDestroy();
+
+  EngineOptions opts_;
+  Engine* previous_ = nullptr;
+  float deltaTime_ = 0, unscaledDeltaTime_ = 0;
+  double time_ = 0, realtime_ = 0;
+  double fixedAccumulator_ = 0;
+  long frameCount_ = 0;
+  bool quit_ = false;
+  int exitCode_ = 0;
+
+  std::unique_ptr<Scene> persistent_;
+  std::unique_ptr<SceneManager> sceneManager_;
+  std::unique_ptr<PreferencesStore> prefs_;
+  Scheduler scheduler_;
+  std::vector<std::unique_ptr<EngineService>> services_;
+  std::map<std::type_index, EngineService*> serviceIndex_;
+
+  std::vector<Ref<GameObject>> pendingDestroy_;
+  std::vector<Ref<Component>> pendingDestroyComponents_;
+  std::vector<Component*> runList_;
+};
+
+// Static shortcuts to the current engine's clock, as game code reads it.
+struct Time {
+  static float deltaTime() { return Engine::current()->deltaTime(); }
+  static float unscaledDeltaTime() { return Engine::current()->unscaledDeltaTime(); }
+  static double time() { return Engine::current()->time(); }
+  static double realtimeSinceStartup() { return Engine::current()->realtime(); }
+  static long frameCount() { return Engine::current()->frameCount(); }
+  static float timeScale() { return Engine::current()->timeScale; }
+  static void SetTimeScale(float s) { Engine::current()->timeScale = s < 0 ? 0 : s; }
+};
+
+}  // namespace wh

@@ -1,0 +1,687 @@
+#include "platform/core/scene.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/paths.h"
+#include "platform/core/registry.h"
+
+namespace wh {
+
+using json = nlohmann::json;
+
+// ---- Scene ----
+
+Scene::Scene(Engine& e, std::string name, int buildIndex)
+    : engine_(e), name_(std::move(name)), buildIndex_(buildIndex) {}
+
+Scene::~Scene() {
+  // Every object gets its OnDisable and OnDestroy before it goes.
+  while (!roots_.empty()) engine_.DestroyNow(roots_.back().get());
+}
+
+GameObject* Scene::Find(std::string_view path) const {
+  size_t slash = path.find('/');
+  std::string_view first = path.substr(0, slash);
+  std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+  for (auto& r : roots_)
+    if (r->name == first && !r->destroyPending()) return rest.empty() ? r.get() : r->Find(rest);
+  return nullptr;
+}
+
+std::unique_ptr<GameObject> Scene::Detach(GameObject* root) {
+  auto it = std::find_if(roots_.begin(), roots_.end(), [&](auto& r) { return r.get() == root; });
+  if (it == roots_.end()) return nullptr;
+  auto owned = std::move(*it);
+  roots_.erase(it);
+  owned->scene_ = nullptr;
+  return owned;
+}
+
+void Scene::AddRoot(std::unique_ptr<GameObject> root) {
+  root->scene_ = this;
+  root->parent_ = nullptr;
+  roots_.push_back(std::move(root));
+}
+
+std::string LoadError::ToString() const {
+  std::string s = file;
+  if (line > 0) s += ":" + std::to_string(line);
+  if (!path.empty()) s += ": " + path;
+  return s + ": " + message;
+}
+
+// ---- JSON with line numbers ----
+
+namespace {
+// Records the line on which each value of a JSON text starts, keyed by JSON pointer.
+void MapLines(const std::string& t, std::map<std::string, int>& lines) {
+  struct Frame {
+    bool array;
+    int index = 0;
+    std::string key;
+  };
+  std::vector<Frame> stack;
+  int line = 1;
+  size_t i = 0, n = t.size();
+  auto pointer = [&] {
+    std::string p;
+    for (auto& f : stack) p += "/" + (f.array ? std::to_string(f.index) : f.key);
+    return p;
+  };
+  auto record = [&] { lines.emplace(pointer(), line); };
+  bool expectKey = false;
+  while (i < n) {
+    char c = t[i];
+    if (c == '\n') {
+      ++line;
+      ++i;
+    } else if (c == ' ' || c == '\t' || c == '\r' || c == ':') {
+      ++i;
+    } else if (c == '/' && i + 1 < n && t[i + 1] == '/') {
+      while (i < n && t[i] != '\n') ++i;
+    } else if (c == '/' && i + 1 < n && t[i + 1] == '*') {
+      i += 2;
+      while (i + 1 < n && !(t[i] == '*' && t[i + 1] == '/')) {
+        if (t[i] == '\n') ++line;
+        ++i;
+      }
+      i += 2;
+    } else if (c == '{' || c == '[') {
+      record();
+      stack.push_back({c == '['});
+      expectKey = c == '{';
+      ++i;
+    } else if (c == '}' || c == ']') {
+      if (!stack.empty()) stack.pop_back();
+      expectKey = false;
+      ++i;
+    } else if (c == ',') {
+      if (!stack.empty()) {
+        if (stack.back().array) ++stack.back().index;
+        else expectKey = true;
+      }
+      ++i;
+    } else if (c == '"') {
+      size_t start = ++i;
+      std::string s;
+      while (i < n && t[i] != '"') {
+        if (t[i] == '\\' && i + 1 < n) ++i;
+        if (t[i] == '\n') ++line;
+        s += t[i++];
+      }
+      ++i;
+      (void)start;
+      if (expectKey && !stack.empty() && !stack.back().array) {
+        stack.back().key = s;
+        expectKey = false;
+      } else {
+        record();
+      }
+    } else {
+      record();
+      while (i < n && t[i] != ',' && t[i] != '}' && t[i] != ']' && t[i] != '\n' && t[i] != ' ')
+        ++i;
+    }
+  }
+}
+
+int LineAt(const std::string& t, size_t byte) {
+  return 1 + static_cast<int>(std::count(t.begin(), t.begin() + std::min(byte, t.size()), '\n'));
+}
+}  // namespace
+
+std::optional<JsonDocument> JsonDocument::Parse(const std::string& text, const std::string& file,
+                                                LoadError* error) {
+  JsonDocument doc;
+  doc.file = file;
+  try {
+    doc.root = json::parse(text, nullptr, true, /*ignore_comments=*/true);
+  } catch (const json::parse_error& e) {
+    if (error) {
+      *error = {file, LineAt(text, e.byte > 0 ? e.byte - 1 : 0), "", "invalid JSON"};
+      std::string what = e.what();
+      auto pos = what.find("parse error");
+      error->message = "invalid JSON: " + (pos == std::string::npos ? what : what.substr(pos));
+    }
+    return std::nullopt;
+  }
+  MapLines(text, doc.lines_);
+  return doc;
+}
+
+std::optional<JsonDocument> JsonDocument::Load(const std::string& file, LoadError* error) {
+  bool ok = false;
+  std::string text = ReadFile(file, &ok);
+  if (!ok) {
+    if (error) *error = {file, 0, "", "cannot read the file"};
+    return std::nullopt;
+  }
+  return Parse(text, file, error);
+}
+
+int JsonDocument::LineOf(const std::string& pointer) const {
+  std::string p = pointer;
+  while (true) {
+    auto it = lines_.find(p);
+    if (it != lines_.end()) return it->second;
+    if (p.empty()) return 0;
+    p = p.substr(0, p.rfind('/'));
+  }
+}
+
+// ---- building objects from scene data ----
+
+struct LoadFailure {
+  std::string pointer;
+  std::string message;
+};
+
+// Builds objects from JSON without waking them; references resolve once every object exists.
+class SceneBuilder : public RefResolver {
+ public:
+  SceneBuilder(Engine& e, SceneManager& sm) : engine_(e), sm_(sm) {}
+
+  std::unique_ptr<GameObject> Build(const json& entry, const std::string& ptr, GameObject* parent,
+                                    int depth = 0) {
+    if (depth > 32) throw LoadFailure{ptr, "prefabs nest too deep (a prefab includes itself?)"};
+    if (!entry.is_object()) throw LoadFailure{ptr, "expected an object"};
+    json merged;
+    const json* e = &entry;
+    if (entry.contains("prefab")) {
+      merged = ExpandPrefab(entry, ptr, depth);
+      e = &merged;
+    }
+    static const char* known[] = {"name", "tag", "layer", "active", "position", "rotation",
+                                  "scale", "components", "children", "prefab"};
+    for (auto it = e->begin(); it != e->end(); ++it)
+      if (std::find(std::begin(known), std::end(known), it.key()) == std::end(known))
+        throw LoadFailure{ptr + "/" + it.key(), "unknown object field '" + it.key() + "'"};
+    auto obj = std::make_unique<GameObject>(&engine_, Str(*e, "name", ptr, "GameObject"));
+    obj->tag = Str(*e, "tag", ptr, "Untagged");
+    if (e->contains("layer")) {
+      if (!(*e)["layer"].is_number_integer() || (*e)["layer"] < 0 || (*e)["layer"] > 31)
+        throw LoadFailure{ptr + "/layer", "expected a layer number 0..31"};
+      obj->layer = (*e)["layer"];
+    }
+    if (e->contains("active")) {
+      if (!(*e)["active"].is_boolean()) throw LoadFailure{ptr + "/active", "expected true or false"};
+      obj->activeSelf_ = (*e)["active"];
+    }
+    obj->parent_ = parent;
+    Vec3 v;
+    Quat q;
+    RefResolver& self = *this;
+    try {
+      if (e->contains("position")) {
+        Codec<Vec3>::Read(v, (*e)["position"], self);
+        obj->transform.SetLocalPosition(v);
+      }
+      if (e->contains("rotation")) {
+        Codec<Quat>::Read(q, (*e)["rotation"], self);
+        obj->transform.SetLocalRotation(q);
+      }
+      if (e->contains("scale")) {
+        Codec<Vec3>::Read(v, (*e)["scale"], self);
+        obj->transform.SetLocalScale(v);
+      }
+    } catch (const FieldError& fe) {
+      throw LoadFailure{ptr, fe.what()};
+    }
+    if (e->contains("components")) {
+      const json& comps = (*e)["components"];
+      if (!comps.is_array()) throw LoadFailure{ptr + "/components", "expected a list"};
+      for (size_t i = 0; i < comps.size(); ++i)
+        AddComponent(*obj, comps[i], ptr + "/components/" + std::to_string(i));
+    }
+    if (e->contains("children")) {
+      const json& ch = (*e)["children"];
+      if (!ch.is_array()) throw LoadFailure{ptr + "/children", "expected a list"};
+      for (size_t i = 0; i < ch.size(); ++i)
+        obj->children_.push_back(Build(ch[i], ptr + "/children/" + std::to_string(i), obj.get(),
+                                       depth));
+    }
+    return obj;
+  }
+
+  // Runs the reference fixups; call after every object of the load is built.
+  void ResolveAll(const std::vector<GameObject*>& roots) {
+    for (auto& f : fixups_) {
+      GameObject* target = Lookup(f.value, f.base, roots);
+      if (!target)
+        throw LoadFailure{f.pointer, "dangling reference '" + f.value.dump() + "'"};
+      try {
+        f.assign(target);
+      } catch (const FieldError& e) {
+        throw LoadFailure{f.pointer, e.what()};
+      }
+    }
+    fixups_.clear();
+  }
+
+  void Resolve(const json& j, std::function<void(GameObject*)> assign) override {
+    if (!j.is_string()) throw FieldError("expected an object path");
+    fixups_.push_back({j, current_, currentPointer_ + pendingWhere_, std::move(assign)});
+  }
+  json Write(const GameObject* target) override { return target ? json(target->Path()) : json(); }
+
+ private:
+  struct Fixup {
+    json value;
+    GameObject* base;
+    std::string pointer;
+    std::function<void(GameObject*)> assign;
+  };
+
+  static std::string Str(const json& e, const char* key, const std::string& ptr,
+                         const char* def) {
+    if (!e.contains(key)) return def;
+    if (!e[key].is_string()) throw LoadFailure{ptr + "/" + key, "expected a string"};
+    return e[key];
+  }
+
+  GameObject* Lookup(const json& v, GameObject* base, const std::vector<GameObject*>& roots) {
+    std::string path = v.get<std::string>();
+    if (path == ".") return base;
+    if (path.rfind("./", 0) == 0 || path.rfind("../", 0) == 0) {
+      GameObject* cur = base;
+      std::string_view rest = path;
+      while (cur && (rest.rfind("../", 0) == 0 || rest.rfind("./", 0) == 0)) {
+        if (rest.rfind("../", 0) == 0) {
+          cur = cur->parent();
+          rest.remove_prefix(3);
+        } else {
+          rest.remove_prefix(2);
+        }
+      }
+      return cur ? (rest.empty() ? cur : cur->Find(rest)) : nullptr;
+    }
+    if (!path.empty() && path.front() == '/') path.erase(0, 1);
+    size_t slash = path.find('/');
+    std::string first = path.substr(0, slash);
+    std::string rest = slash == std::string::npos ? "" : path.substr(slash + 1);
+    for (GameObject* r : roots)
+      if (r->name == first) return rest.empty() ? r : r->Find(rest);
+    return engine_.Find(path);
+  }
+
+  void AddComponent(GameObject& obj, const json& c, const std::string& ptr) {
+    if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+      throw LoadFailure{ptr, "a component needs a \"type\""};
+    std::string typeName = c["type"];
+    const ComponentType* t = TypeRegistry::Find(typeName);
+    if (!t) throw LoadFailure{ptr + "/type", "unknown component '" + typeName + "'"};
+    auto comp = t->create();
+    comp->owner_ = &obj;
+    current_ = &obj;
+    for (auto it = c.begin(); it != c.end(); ++it) {
+      const std::string& key = it.key();
+      if (key == "type") continue;
+      if (key == "enabled") {
+        if (!it->is_boolean()) throw LoadFailure{ptr + "/enabled", "expected true or false"};
+        comp->enabled_ = *it;
+        continue;
+      }
+      const FieldInfo* f = t->field(key);
+      if (!f) throw LoadFailure{ptr + "/" + key, "unknown field '" + key + "' of " + typeName};
+      currentPointer_ = ptr + "/" + key;
+      pendingWhere_.clear();
+      try {
+        ReadField(*f, comp.get(), *it);
+      } catch (const FieldError& e) {
+        throw LoadFailure{currentPointer_ + e.where, std::string(e.what())};
+      }
+    }
+    obj.components_.push_back(std::move(comp));
+  }
+
+  // Reads one field; references inside lists record where they stood.
+  void ReadField(const FieldInfo& f, Component* c, const json& j) { f.read(c, j, *this); }
+
+  json ExpandPrefab(const json& entry, const std::string& ptr, int depth) {
+    if (!entry["prefab"].is_string()) throw LoadFailure{ptr + "/prefab", "expected a prefab name"};
+    std::string name = entry["prefab"];
+    LoadError err;
+    auto doc = JsonDocument::Load(sm_.PrefabPath(name), &err);
+    if (!doc) throw LoadFailure{ptr + "/prefab", "prefab '" + name + "': " + err.ToString()};
+    json base = doc->root;
+    if (base.contains("prefab")) base = ExpandPrefab(base, ptr, depth + 1);
+    return Merge(base, entry);
+  }
+
+  static json Merge(json base, const json& over) {
+    for (auto it = over.begin(); it != over.end(); ++it) {
+      const std::string& k = it.key();
+      if (k == "prefab") continue;
+      if (k == "components" && base.contains(k) && it->is_array() && base[k].is_array()) {
+        std::map<std::string, int> seen;
+        for (const json& oc : *it) {
+          std::string type = oc.value("type", "");
+          int want = seen[type]++, n = 0;
+          json* match = nullptr;
+          for (json& bc : base[k])
+            if (bc.value("type", "") == type && n++ == want) {
+              match = &bc;
+              break;
+            }
+          if (match) {
+            for (auto f = oc.begin(); f != oc.end(); ++f) (*match)[f.key()] = f.value();
+          } else {
+            base[k].push_back(oc);
+          }
+        }
+      } else if (k == "children" && base.contains(k) && it->is_array() && base[k].is_array()) {
+        for (const json& och : *it) {
+          json* match = nullptr;
+          for (json& bch : base[k])
+            if (bch.value("name", "") == och.value("name", "")) match = &bch;
+          if (match) *match = Merge(*match, och);
+          else base[k].push_back(och);
+        }
+      } else {
+        base[k] = *it;
+      }
+    }
+    return base;
+  }
+
+  Engine& engine_;
+  SceneManager& sm_;
+  std::vector<Fixup> fixups_;
+  GameObject* current_ = nullptr;
+  std::string currentPointer_;
+  std::string pendingWhere_;
+};
+
+// ---- SceneManager ----
+
+SceneManager::SceneManager(Engine& e) : engine_(e) {
+  active_ = std::make_unique<Scene>(e, "Untitled", -1);
+  std::string build = e.options().assetsDir + "/scenes/build.json";
+  if (std::filesystem::exists(build)) {
+    LoadError err;
+    auto doc = JsonDocument::Load(build, &err);
+    if (doc && doc->root.is_array()) {
+      for (auto& n : doc->root)
+        if (n.is_string()) buildList_.push_back(n);
+    } else {
+      Log::Errorf("{}", doc ? build + ": expected a list of scene names" : err.ToString());
+    }
+  }
+}
+
+void SceneManager::SetBuildList(std::vector<std::string> names) { buildList_ = std::move(names); }
+
+int SceneManager::BuildIndexOf(const std::string& name) const {
+  auto it = std::find(buildList_.begin(), buildList_.end(), name);
+  return it == buildList_.end() ? -1 : static_cast<int>(it - buildList_.begin());
+}
+
+void SceneManager::RegisterBuilder(const std::string& name, Builder b) { builders_[name] = std::move(b); }
+
+std::string SceneManager::ScenePath(const std::string& name) const {
+  return engine_.options().assetsDir + "/scenes/" + name + ".scene.json";
+}
+std::string SceneManager::PrefabPath(const std::string& name) const {
+  return engine_.options().assetsDir + "/prefabs/" + name + ".json";
+}
+
+std::optional<std::string> SceneManager::Resolve(int buildIndex) {
+  if (buildIndex < 0 || buildIndex >= static_cast<int>(buildList_.size())) {
+    Log::Errorf("no scene with build index {} (the build list has {})", buildIndex,
+                buildList_.size());
+    return std::nullopt;
+  }
+  return buildList_[buildIndex];
+}
+
+void SceneManager::LoadScene(const std::string& name) { pending_ = Pending{name, nullptr}; }
+void SceneManager::LoadScene(int buildIndex) {
+  if (auto n = Resolve(buildIndex)) LoadScene(*n);
+}
+
+std::shared_ptr<AsyncLoad> SceneManager::LoadSceneAsync(const std::string& name) {
+  auto op = std::make_shared<AsyncLoad>();
+  if (pending_ && pending_->async) pending_->async->failed = true;
+  pending_ = Pending{name, op};
+  return op;
+}
+std::shared_ptr<AsyncLoad> SceneManager::LoadSceneAsync(int buildIndex) {
+  if (auto n = Resolve(buildIndex)) return LoadSceneAsync(*n);
+  auto op = std::make_shared<AsyncLoad>();
+  op->failed = op->isDone = true;
+  return op;
+}
+
+bool SceneManager::LoadNow(const std::string& name, LoadError* error) {
+  LoadError err;
+  bool ok = Switch(name, nullptr, &err);
+  if (!ok) {
+    lastError_ = err.ToString();
+    Log::Errorf("scene '{}' not loaded: {}", name, lastError_);
+    if (error) *error = err;
+  }
+  return ok;
+}
+
+void SceneManager::ApplyPending() {
+  if (!pending_) return;
+  Pending& p = *pending_;
+  if (p.async && p.stage == 0 && !builders_.count(p.name)) {
+    // First frame: read and parse; the switch happens in the next frame.
+    LoadError err;
+    p.doc = JsonDocument::Load(ScenePath(p.name), &err);
+    if (!p.doc) {
+      lastError_ = err.ToString();
+      Log::Errorf("scene '{}' not loaded: {}", p.name, lastError_);
+      p.async->failed = p.async->isDone = true;
+      pending_.reset();
+      return;
+    }
+    p.stage = 1;
+    p.async->progress = 0.9f;
+    return;
+  }
+  Pending taken = std::move(*pending_);
+  pending_.reset();
+  LoadError err;
+  bool ok = Switch(taken.name, taken.doc ? &*taken.doc : nullptr, &err);
+  if (!ok) {
+    lastError_ = err.ToString();
+    Log::Errorf("scene '{}' not loaded: {}", taken.name, lastError_);
+  }
+  if (taken.async) {
+    taken.async->failed = !ok;
+    taken.async->progress = 1;
+    taken.async->isDone = true;
+  }
+}
+
+bool SceneManager::Switch(const std::string& name, const JsonDocument* givenDoc, LoadError* error) {
+  int index = BuildIndexOf(name);
+  auto bit = builders_.find(name);
+  if (bit != builders_.end()) {
+    active_ = nullptr;  // old objects get OnDisable and OnDestroy
+    active_ = std::make_unique<Scene>(engine_, name, index);
+    bit->second(engine_);
+    Log::Infof("scene '{}' loaded", name);
+    return true;
+  }
+  std::optional<JsonDocument> own;
+  if (!givenDoc) {
+    own = JsonDocument::Load(ScenePath(name), error);
+    if (!own) return false;
+    givenDoc = &*own;
+  }
+  // Build the new objects before the old scene goes, so a broken file leaves the game as it was.
+  auto fresh = std::make_unique<Scene>(engine_, name, index);
+  std::vector<std::unique_ptr<GameObject>> roots;
+  SceneBuilder b(engine_, *this);
+  try {
+    const json& r = givenDoc->root;
+    if (!r.is_object() || !r.contains("objects") || !r["objects"].is_array())
+      throw LoadFailure{"", "a scene is an object with a list \"objects\""};
+    for (auto it = r.begin(); it != r.end(); ++it)
+      if (it.key() != "objects" && it.key() != "name")
+        throw LoadFailure{"/" + it.key(), "unknown scene field '" + it.key() + "'"};
+    const json& objs = r["objects"];
+    for (size_t i = 0; i < objs.size(); ++i)
+      roots.push_back(b.Build(objs[i], "/objects/" + std::to_string(i), nullptr));
+    std::vector<GameObject*> rp;
+    for (auto& o : roots) rp.push_back(o.get());
+    b.ResolveAll(rp);
+  } catch (const LoadFailure& f) {
+    if (error) *error = {givenDoc->file, givenDoc->LineOf(f.pointer), f.pointer, f.message};
+    return false;
+  }
+  active_ = nullptr;
+  active_ = std::move(fresh);
+  for (auto& o : roots) active_->AddRoot(std::move(o));
+  // Awake and OnEnable of every object of the load (Start comes with the next frame).
+  std::vector<Ref<GameObject>> order;
+  for (auto& o : active_->roots_) order.emplace_back(o.get());
+  for (auto& r : order)
+    if (r && r->activeSelf()) engine_.AwakeAndEnable(*r);
+  Log::Infof("scene '{}' loaded", name);
+  return true;
+}
+
+bool SceneManager::Instantiate(const JsonDocument& doc, LoadError* error) {
+  SceneBuilder b(engine_, *this);
+  std::vector<std::unique_ptr<GameObject>> roots;
+  try {
+    const json& r = doc.root;
+    if (r.is_object() && r.contains("objects")) {
+      for (size_t i = 0; i < r["objects"].size(); ++i)
+        roots.push_back(b.Build(r["objects"][i], "/objects/" + std::to_string(i), nullptr));
+    } else {
+      roots.push_back(b.Build(r, "", nullptr));
+    }
+    std::vector<GameObject*> rp;
+    for (auto& o : roots) rp.push_back(o.get());
+    b.ResolveAll(rp);
+  } catch (const LoadFailure& f) {
+    if (error) *error = {doc.file, doc.LineOf(f.pointer), f.pointer, f.message};
+    return false;
+  }
+  std::vector<Ref<GameObject>> order;
+  for (auto& o : roots) {
+    order.emplace_back(o.get());
+    active_->AddRoot(std::move(o));
+  }
+  for (auto& r : order)
+    if (r && r->activeSelf()) engine_.AwakeAndEnable(*r);
+  return true;
+}
+
+GameObject* SceneManager::InstantiatePrefab(const std::string& name, GameObject* parent,
+                                            LoadError* error) {
+  LoadError err;
+  auto doc = JsonDocument::Load(PrefabPath(name), &err);
+  std::unique_ptr<GameObject> obj;
+  if (doc) {
+    SceneBuilder b(engine_, *this);
+    try {
+      obj = b.Build(doc->root, "", parent);
+      b.ResolveAll({obj.get()});
+    } catch (const LoadFailure& f) {
+      err = {doc->file, doc->LineOf(f.pointer), f.pointer, f.message};
+      obj.reset();
+    }
+  }
+  if (!obj) {
+    Log::Errorf("prefab '{}' not instantiated: {}", name, err.ToString());
+    if (error) *error = err;
+    return nullptr;
+  }
+  GameObject* p = obj.get();
+  if (parent) parent->children_.push_back(std::move(obj));
+  else active_->AddRoot(std::move(obj));
+  if (p->activeInHierarchy()) engine_.AwakeAndEnable(*p);
+  return p;
+}
+
+namespace {
+// Copies refer inside the copied subtree by index, and outside it by the original handle.
+class CloneResolver : public RefResolver {
+ public:
+  std::map<const GameObject*, int> index;
+  std::vector<GameObject*> copies;
+  std::vector<Ref<GameObject>> outside;
+  std::vector<std::pair<json, std::function<void(GameObject*)>>> fixups;
+
+  json Write(const GameObject* target) override {
+    if (!target) return nullptr;
+    auto it = index.find(target);
+    if (it != index.end()) return json{{"in", it->second}};
+    outside.emplace_back(const_cast<GameObject*>(target));
+    return json{{"out", outside.size() - 1}};
+  }
+  void Resolve(const json& j, std::function<void(GameObject*)> assign) override {
+    fixups.emplace_back(j, std::move(assign));
+  }
+  void Apply() {
+    for (auto& [j, assign] : fixups) {
+      GameObject* t = j.contains("in") ? copies[j["in"].get<int>()]
+                                       : outside[j["out"].get<size_t>()].get();
+      if (t) assign(t);
+    }
+  }
+};
+
+void Index(const GameObject& o, CloneResolver& r) {
+  r.index[&o] = static_cast<int>(r.index.size());
+  for (auto& c : o.children()) Index(*c, r);
+}
+}  // namespace
+
+GameObject* SceneManager::Clone(GameObject* original, GameObject* parent) {
+  if (!original) return nullptr;
+  CloneResolver r;
+  Index(*original, r);
+  r.copies.resize(r.index.size());
+  // Copy the hierarchy first, then the fields, so that references find their copies.
+  std::vector<std::pair<const GameObject*, GameObject*>> pairs;
+  std::function<std::unique_ptr<GameObject>(const GameObject&, GameObject*)> copy =
+      [&](const GameObject& src, GameObject* par) {
+        auto o = std::make_unique<GameObject>(&engine_, src.name);
+        o->tag = src.tag;
+        o->layer = src.layer;
+        o->activeSelf_ = src.activeSelf();
+        o->parent_ = par;
+        o->transform.SetLocalPosition(src.transform.localPosition());
+        o->transform.SetLocalRotation(src.transform.localRotation());
+        o->transform.SetLocalScale(src.transform.localScale());
+        r.copies[r.index[&src]] = o.get();
+        pairs.emplace_back(&src, o.get());
+        for (auto& ch : src.children()) o->children_.push_back(copy(*ch, o.get()));
+        return o;
+      };
+  auto root = copy(*original, parent);
+  for (auto& [src, dst] : pairs) {
+    for (auto& c : src->components()) {
+      const ComponentType* t = c->type();
+      if (!t) {
+        Log::Warningf("'{}': {} is not registered and was not copied", src->Path(), c->typeName());
+        continue;
+      }
+      auto nc = t->create();
+      nc->owner_ = dst;
+      nc->enabled_ = c->enabled();
+      for (auto& f : t->fields) {
+        engine_.Guard("copying " + t->name + "." + f.name, [&] { f.read(nc.get(), f.write(c.get(), r), r); });
+      }
+      dst->components_.push_back(std::move(nc));
+    }
+  }
+  r.Apply();
+  GameObject* p = root.get();
+  if (parent) parent->children_.push_back(std::move(root));
+  else active_->AddRoot(std::move(root));
+  if (p->activeInHierarchy()) engine_.AwakeAndEnable(*p);
+  return p;
+}
+
+}  // namespace wh

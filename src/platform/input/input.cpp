@@ -1,0 +1,79 @@
+#include "platform/input/input.h"
+
+#include "platform/core/log.h"
+
+namespace wh {
+
+Input& Input::Get() { return Engine::current()->service<Input>(); }
+
+void Input::OnInput() {
+  long f = engine_.frameCount();
+  for (auto& [name, down] : queued_) {
+    Button& b = buttons_[name];
+    if (down) {
+      b.held = true;
+      b.downFrame = f;
+    } else {
+      b.held = false;
+      b.upFrame = f;
+    }
+  }
+  queued_.clear();
+  fed_ = std::move(fedNext_);
+  fedNext_.clear();
+  backDown_ = backQueued_;
+  backQueued_ = false;
+  pointers_ = std::move(pointerQueue_);
+  pointerQueue_.clear();
+}
+
+float Input::GetAxis(std::string_view name) const {
+  if (auto it = virtualAxes_.find(name); it != virtualAxes_.end() && it->second)
+    return it->second->GetValue();
+  float v = 0;
+  if (auto it = set_.find(name); it != set_.end()) v += it->second;
+  if (auto it = fed_.find(name); it != fed_.end()) v += it->second;
+  return v;
+}
+
+bool Input::GetButtonDown(std::string_view name) const {
+  auto it = buttons_.find(name);
+  return it != buttons_.end() && it->second.downFrame == engine_.frameCount();
+}
+bool Input::GetButtonUp(std::string_view name) const {
+  auto it = buttons_.find(name);
+  return it != buttons_.end() && it->second.upFrame == engine_.frameCount();
+}
+bool Input::GetButton(std::string_view name) const {
+  auto it = buttons_.find(name);
+  return it != buttons_.end() && it->second.held;
+}
+
+void Input::RegisterVirtualAxis(VirtualAxis* axis) {
+  if (!axis) return;
+  auto it = virtualAxes_.find(axis->name());
+  if (it != virtualAxes_.end() && it->second != axis)
+    Log::Warningf("input: a virtual axis named '{}' was already registered; replaced",
+                  axis->name());
+  virtualAxes_[axis->name()] = axis;
+}
+void Input::UnRegisterVirtualAxis(std::string_view name) {
+  if (auto it = virtualAxes_.find(name); it != virtualAxes_.end()) virtualAxes_.erase(it);
+}
+bool Input::AxisExists(std::string_view name) const { return virtualAxes_.count(name) > 0; }
+VirtualAxis* Input::VirtualAxisReference(std::string_view name) const {
+  auto it = virtualAxes_.find(name);
+  return it == virtualAxes_.end() ? nullptr : it->second;
+}
+
+void Input::SetButtonDown(std::string_view name) { queued_.emplace_back(std::string(name), true); }
+void Input::SetButtonUp(std::string_view name) { queued_.emplace_back(std::string(name), false); }
+void Input::FeedAxis(std::string_view name, float value) {
+  fedNext_[std::string(name)] += value;
+}
+void Input::SetAxis(std::string_view name, float value) { set_[std::string(name)] = value; }
+void Input::ClearAxis(std::string_view name) {
+  if (auto it = set_.find(name); it != set_.end()) set_.erase(it);
+}
+
+}  // namespace wh

@@ -1,0 +1,89 @@
+#pragma once
+// The touch input layer: named axes ("Horizontal", "Vertical", "Mouse X", "Mouse Y"), virtual
+// buttons read as "went down this frame" ("Interact", "Crouch", "Drop", "Unhide", "Pause"),
+// virtual axes that components register and write (the on-screen joystick), and the back key.
+// Devices (keyboard, mouse, touch, gamepad) and scripted input of headless runs feed it.
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
+
+namespace wh {
+
+// An axis a component owns and writes; registered by name with the input layer.
+class VirtualAxis {
+ public:
+  explicit VirtualAxis(std::string name) : name_(std::move(name)) {}
+  const std::string& name() const { return name_; }
+  void Update(float value) { value_ = value; }
+  float GetValue() const { return value_; }
+
+ private:
+  std::string name_;
+  float value_ = 0;
+};
+
+// One pointer (touch or mouse) event in screen pixels, origin at the bottom left.
+struct PointerEvent {
+  enum class Phase { Down, Move, Up } phase;
+  int id = 0;
+  Vec2 position;
+};
+
+class Input : public EngineService {
+ public:
+  explicit Input(Engine& e) : engine_(e) {}
+  int order() const override { return -100; }  // before every other service
+  void OnInput() override;
+
+  // The current engine's input layer.
+  static Input& Get();
+
+  // ---- reading (game code) ----
+  float GetAxis(std::string_view name) const;
+  bool GetButtonDown(std::string_view name) const;  // true for exactly one frame per press
+  bool GetButtonUp(std::string_view name) const;
+  bool GetButton(std::string_view name) const;      // held
+  bool GetBackKeyDown() const { return backDown_; }
+
+  // ---- virtual input registry ----
+  // The axis is read through the pointer until unregistered; a second axis of the same name
+  // replaces the first (and logs a warning).
+  void RegisterVirtualAxis(VirtualAxis* axis);
+  void UnRegisterVirtualAxis(std::string_view name);
+  bool AxisExists(std::string_view name) const;
+  VirtualAxis* VirtualAxisReference(std::string_view name) const;
+
+  // ---- writing (devices, on-screen buttons, scripted input) ----
+  // A press becomes "down" in the next frame's input step, for that one frame.
+  void SetButtonDown(std::string_view name);
+  void SetButtonUp(std::string_view name);
+  void PressBackKey() { backQueued_ = true; }
+  // A device axis value for the coming frame (summed over sources; mouse deltas add up).
+  void FeedAxis(std::string_view name, float value);
+  // A value that stays until changed (scripted input, gamepad sticks).
+  void SetAxis(std::string_view name, float value);
+  void ClearAxis(std::string_view name);
+
+  // Pointer events of this frame, for the user interface.
+  void QueuePointer(PointerEvent e) { pointerQueue_.push_back(e); }
+  const std::vector<PointerEvent>& pointerEvents() const { return pointers_; }
+
+ private:
+  struct Button {
+    bool held = false;
+    long downFrame = -1, upFrame = -1;
+  };
+  Engine& engine_;
+  std::map<std::string, VirtualAxis*, std::less<>> virtualAxes_;
+  std::map<std::string, float, std::less<>> fedNext_, fed_, set_;
+  std::map<std::string, Button, std::less<>> buttons_;
+  std::vector<std::pair<std::string, bool>> queued_;  // name, down
+  bool backQueued_ = false, backDown_ = false;
+  std::vector<PointerEvent> pointerQueue_, pointers_;
+};
+
+}  // namespace wh
