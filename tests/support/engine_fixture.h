@@ -23,7 +23,7 @@ class TempDir {
 };
 
 class EngineTest : public ::testing::Test {
- protected:
+ public:
   EngineTest();
   ~EngineTest() override;
 

@@ -11,11 +11,15 @@ void Component::SetEnabled(bool on) {
   if (on == enabled_) return;
   enabled_ = on;
   if (!owner_->activeInHierarchy()) return;
-  if (on) engine().CallOnEnable(*this);
-  else engine().CallOnDisable(*this);
+  if (on)
+    engine().CallOnEnable(*this);
+  else
+    engine().CallOnDisable(*this);
 }
 
-const ComponentType* Component::type() const { return TypeRegistry::Find(typeid(*this)); }
+const ComponentType* Component::type() const {
+  return TypeRegistry::Find(typeid(*this));
+}
 
 std::string Component::typeName() const {
   const ComponentType* t = type();
@@ -30,9 +34,15 @@ SequenceId Component::StartSequence(TimedSequence seq) {
   }
   return engine().scheduler().Start(this, std::move(seq));
 }
-void Component::StopSequence(SequenceId id) { engine().scheduler().Stop(id); }
-void Component::StopAllSequences() { engine().scheduler().StopAll(this); }
-int Component::runningSequences() const { return engine().scheduler().Count(this); }
+void Component::StopSequence(SequenceId id) {
+  engine().scheduler().Stop(id);
+}
+void Component::StopAllSequences() {
+  engine().scheduler().StopAll(this);
+}
+int Component::runningSequences() const {
+  return engine().scheduler().Count(this);
+}
 
 void Component::Invoke(std::string_view op, float delay) {
   engine().scheduler().Invoke(this, std::string(op), delay, -1);
@@ -43,10 +53,14 @@ void Component::InvokeRepeating(std::string_view op, float delay, float rate) {
 void Component::CancelInvoke(std::string_view op) {
   if (!op.empty()) engine().scheduler().Cancel(this, op);
 }
-void Component::CancelInvoke() { engine().scheduler().Cancel(this, {}); }
+void Component::CancelInvoke() {
+  engine().scheduler().Cancel(this, {});
+}
 bool Component::IsInvoking(std::string_view op) const {
   return engine().scheduler().IsInvoking(this, op);
 }
-bool Component::IsInvoking() const { return engine().scheduler().IsInvoking(this, {}); }
+bool Component::IsInvoking() const {
+  return engine().scheduler().IsInvoking(this, {});
+}
 
 }  // namespace wh

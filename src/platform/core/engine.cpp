@@ -14,7 +14,9 @@ namespace {
 thread_local Engine* tCurrent = nullptr;
 }
 
-Engine* Engine::current() { return tCurrent; }
+Engine* Engine::current() {
+  return tCurrent;
+}
 
 Engine::Engine(EngineOptions opts) : opts_(std::move(opts)), scheduler_(*this) {
   previous_ = tCurrent;
@@ -39,7 +41,9 @@ Engine::~Engine() {
   tCurrent = previous_;
 }
 
-Scene& Engine::activeScene() { return sceneManager_->active(); }
+Scene& Engine::activeScene() {
+  return sceneManager_->active();
+}
 
 void Engine::AddService(std::type_index t, std::unique_ptr<EngineService> s) {
   serviceIndex_[t] = s.get();
@@ -50,7 +54,9 @@ void Engine::AddService(std::type_index t, std::unique_ptr<EngineService> s) {
 
 // ---- frames ----
 
-void Engine::Frame() { Frame(opts_.frameTime); }
+void Engine::Frame() {
+  Frame(opts_.frameTime);
+}
 
 void Engine::RunFrames(int n) {
   for (int i = 0; i < n && !quit_; ++i) Frame();
@@ -84,7 +90,8 @@ void Engine::Frame(float unscaledDt) {
     ++steps;
     for (size_t i = 0; i < services_.size(); ++i) services_[i]->OnFixedStep(opts_.fixedStep);
   }
-  if (steps == opts_.maxFixedSteps) fixedAccumulator_ = std::min<double>(fixedAccumulator_, opts_.fixedStep);
+  if (steps == opts_.maxFixedSteps)
+    fixedAccumulator_ = std::min<double>(fixedAccumulator_, opts_.fixedStep);
 
   // 3 and 4: Start of new components, then Update in scene order.
   runList_.clear();
@@ -142,10 +149,9 @@ bool Engine::Guard(const Component* c, const char* what, const std::function<voi
     fn();
     return true;
   } catch (const std::exception& e) {
-    std::string where = c && *c->life()
-                            ? fmt::format("{} of {} on '{}'", what, c->typeName(),
-                                          c->gameObject()->Path())
-                            : std::string(what);
+    std::string where = c && *c->life() ? fmt::format("{} of {} on '{}'", what, c->typeName(),
+                                                      c->gameObject()->Path())
+                                        : std::string(what);
     Log::Errorf("{}: {}", where, e.what());
   } catch (...) {
     Log::Errorf("{}: unknown error", what);
@@ -276,8 +282,8 @@ void Engine::DestroyNow(GameObject* obj) {
 
 void Engine::RunLateDestroy() {
   // Callbacks may destroy more; keep going until nothing is pending.
-  for (int round = 0; round < 16 && (!pendingDestroy_.empty() || !pendingDestroyComponents_.empty());
-       ++round) {
+  for (int round = 0;
+       round < 16 && (!pendingDestroy_.empty() || !pendingDestroyComponents_.empty()); ++round) {
     auto comps = std::move(pendingDestroyComponents_);
     pendingDestroyComponents_.clear();
     for (auto& r : comps) {

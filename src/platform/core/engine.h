@@ -26,11 +26,11 @@ class EngineService {
   virtual ~EngineService() = default;
   // Lower runs first within each step.
   virtual int order() const { return 0; }
-  virtual void OnInput() {}                // step 1
-  virtual void OnFixedStep(float /*dt*/) {}  // step 2, once per fixed step
+  virtual void OnInput() {}                                      // step 1
+  virtual void OnFixedStep(float /*dt*/) {}                      // step 2, once per fixed step
   virtual void OnAnimate(float /*dt*/, float /*unscaledDt*/) {}  // step 6
-  virtual void OnEndOfFrame() {}           // after the scene load step: flushes
-  virtual void OnRender() {}               // step 9
+  virtual void OnEndOfFrame() {}  // after the scene load step: flushes
+  virtual void OnRender() {}      // step 9
   // An object is about to be deleted (after its OnDestroy).
   virtual void OnObjectDestroyed(GameObject& /*obj*/) {}
 };
@@ -39,8 +39,8 @@ struct EngineOptions {
   float frameTime = 1.f / 60.f;  // fixed unscaled frame time of headless runs
   float fixedStep = 1.f / 50.f;  // physics step
   int maxFixedSteps = 5;
-  std::string dataDir;   // empty: preferences in memory
-  std::string assetsDir; // empty: the source tree's assets/
+  std::string dataDir;    // empty: preferences in memory
+  std::string assetsDir;  // empty: the source tree's assets/
   bool headless = true;
 };
 
@@ -57,10 +57,10 @@ class Engine {
   const EngineOptions& options() const { return opts_; }
 
   // ---- frames ----
-  void Frame();                    // one frame of the fixed frame time
-  void Frame(float unscaledDt);    // one frame of the given real duration
+  void Frame();                  // one frame of the fixed frame time
+  void Frame(float unscaledDt);  // one frame of the given real duration
   void RunFrames(int n);
-  void RunFor(float seconds);      // whole frames until `seconds` of real time have passed
+  void RunFor(float seconds);  // whole frames until `seconds` of real time have passed
 
   // ---- time ----
   float timeScale = 1.f;

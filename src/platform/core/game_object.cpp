@@ -29,11 +29,13 @@ Vec3 Transform::lossyScale() const {
 void Transform::SetPosition(Vec3 p) {
   const GameObject* par = owner_->parent();
   localPosition_ = par ? par->transform.InverseTransformPoint(p) : p;
+  ++changes_;
 }
 
 void Transform::SetRotation(Quat q) {
   const GameObject* par = owner_->parent();
   localRotation_ = (par ? par->transform.rotation().inverse() * q : q).normalized();
+  ++changes_;
 }
 
 Vec3 Transform::TransformPoint(Vec3 local) const {
@@ -49,14 +51,20 @@ Vec3 Transform::InverseTransformPoint(Vec3 world) const {
 
 void Transform::Rotate(Vec3 euler, bool worldSpace) {
   Quat q = Euler(euler);
-  if (worldSpace) SetRotation(q * rotation());
-  else localRotation_ = (localRotation_ * q).normalized();
+  if (worldSpace)
+    SetRotation(q * rotation());
+  else
+    localRotation_ = (localRotation_ * q).normalized();
+  ++changes_;
 }
 
 void Transform::Rotate(Vec3 axis, float degrees, bool worldSpace) {
   Quat q = AngleAxis(degrees, axis);
-  if (worldSpace) SetRotation(q * rotation());
-  else localRotation_ = (localRotation_ * q).normalized();
+  if (worldSpace)
+    SetRotation(q * rotation());
+  else
+    localRotation_ = (localRotation_ * q).normalized();
+  ++changes_;
 }
 
 void Transform::Translate(Vec3 delta, bool worldSpace) {
@@ -72,7 +80,9 @@ Transform* Transform::parent() const {
   GameObject* p = owner_->parent();
   return p ? &p->transform : nullptr;
 }
-int Transform::childCount() const { return static_cast<int>(owner_->children().size()); }
+int Transform::childCount() const {
+  return static_cast<int>(owner_->children().size());
+}
 Transform* Transform::GetChild(int i) const {
   if (i < 0 || i >= childCount()) throw MissingReferenceError("child index out of range");
   return &owner_->children()[i]->transform;
@@ -109,8 +119,10 @@ void GameObject::SetActive(bool active) {
   bool parentActive = !parent_ || parent_->activeInHierarchy();
   activeSelf_ = active;
   if (!parentActive) return;
-  if (active) Activated();
-  else Deactivated();
+  if (active)
+    Activated();
+  else
+    Deactivated();
 }
 
 void GameObject::Activated() {
@@ -147,6 +159,7 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
   }
   Scene* targetScene = newParent ? nullptr : (scene_ ? scene_ : &engine_->activeScene());
   parent_ = newParent;
+  ++Transform::changes_;
   if (newParent) {
     scene_ = nullptr;
     newParent->children_.push_back(std::move(self));

@@ -24,10 +24,25 @@ class Transform {
   Quat localRotation() const { return localRotation_; }
   Vec3 localScale() const { return localScale_; }
   Vec3 localEulerAngles() const { return localRotation_.eulerAngles(); }
-  void SetLocalPosition(Vec3 p) { localPosition_ = p; }
-  void SetLocalRotation(Quat q) { localRotation_ = q.normalized(); }
-  void SetLocalEulerAngles(Vec3 e) { localRotation_ = Euler(e); }
-  void SetLocalScale(Vec3 s) { localScale_ = s; }
+  void SetLocalPosition(Vec3 p) {
+    localPosition_ = p;
+    ++changes_;
+  }
+  void SetLocalRotation(Quat q) {
+    localRotation_ = q.normalized();
+    ++changes_;
+  }
+  void SetLocalEulerAngles(Vec3 e) {
+    localRotation_ = Euler(e);
+    ++changes_;
+  }
+  void SetLocalScale(Vec3 s) {
+    localScale_ = s;
+    ++changes_;
+  }
+  // Counts changes of any transform (and reparenting), so caches of world poses such as the
+  // physics world know cheaply whether anything moved.
+  static unsigned long long changes() { return changes_; }
 
   Vec3 position() const;
   Quat rotation() const;
@@ -63,6 +78,8 @@ class Transform {
   Transform* Find(std::string_view path) const;
 
  private:
+  friend class GameObject;
+  inline static unsigned long long changes_ = 0;
   GameObject* owner_;
   Vec3 localPosition_{};
   Quat localRotation_{};

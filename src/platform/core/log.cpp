@@ -23,14 +23,26 @@ std::string JsonEscape(std::string_view s) {
   std::string out;
   for (unsigned char c : s) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
       default:
-        if (c < 0x20) out += fmt::format("\\u{:04x}", c);
-        else out += static_cast<char>(c);
+        if (c < 0x20)
+          out += fmt::format("\\u{:04x}", c);
+        else
+          out += static_cast<char>(c);
     }
   }
   return out;
@@ -39,22 +51,27 @@ std::string JsonEscape(std::string_view s) {
 
 const char* LevelName(LogLevel l) {
   switch (l) {
-    case LogLevel::Info: return "info";
-    case LogLevel::Warning: return "warning";
-    case LogLevel::Error: return "error";
+    case LogLevel::Info:
+      return "info";
+    case LogLevel::Warning:
+      return "warning";
+    case LogLevel::Error:
+      return "error";
   }
   return "?";
 }
 
-bool MemorySink::Contains(std::string_view text) const { return Count(text) > 0; }
+bool MemorySink::Contains(std::string_view text) const {
+  return Count(text) > 0;
+}
 int MemorySink::Count(std::string_view text) const {
   return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const LogLine& l) {
     return l.text.find(text) != std::string::npos;
   }));
 }
 int MemorySink::CountLevel(LogLevel level) const {
-  return static_cast<int>(
-      std::count_if(lines.begin(), lines.end(), [&](const LogLine& l) { return l.level == level; }));
+  return static_cast<int>(std::count_if(lines.begin(), lines.end(),
+                                        [&](const LogLine& l) { return l.level == level; }));
 }
 
 void Log::Write(LogLevel level, std::string_view text) {

@@ -1,8 +1,8 @@
 #pragma once
 // The engine log: info, warning and error lines stamped with frame number and time, sent to
 // stderr, a file in the data folder and, for tests, memory.
-#include <cstdio>
 #include <fmt/format.h>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>

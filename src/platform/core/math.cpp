@@ -15,12 +15,18 @@ Vec3 Vec3::normalized() const {
   return m > kEpsilon ? *this / m : Vec3{};
 }
 
-float Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+float Dot(Vec3 a, Vec3 b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 Vec3 Cross(Vec3 a, Vec3 b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-float Distance(Vec3 a, Vec3 b) { return (a - b).magnitude(); }
-Vec3 Scale(Vec3 a, Vec3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+float Distance(Vec3 a, Vec3 b) {
+  return (a - b).magnitude();
+}
+Vec3 Scale(Vec3 a, Vec3 b) {
+  return {a.x * b.x, a.y * b.y, a.z * b.z};
+}
 
 float Angle(Vec3 a, Vec3 b) {
   float d = std::sqrt(a.sqrMagnitude() * b.sqrMagnitude());
@@ -28,7 +34,9 @@ float Angle(Vec3 a, Vec3 b) {
   return std::acos(Clamp(Dot(a, b) / d, -1, 1)) * kRad2Deg;
 }
 
-Vec3 Lerp(Vec3 a, Vec3 b, float t) { return a + (b - a) * Clamp01(t); }
+Vec3 Lerp(Vec3 a, Vec3 b, float t) {
+  return a + (b - a) * Clamp01(t);
+}
 
 Vec3 MoveTowards(Vec3 current, Vec3 target, float maxDelta) {
   Vec3 d = target - current;
@@ -119,7 +127,9 @@ Quat LookRotation(Vec3 forward, Vec3 up) {
   return q.normalized();
 }
 
-float Dot(Quat a, Quat b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+float Dot(Quat a, Quat b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
 
 float Angle(Quat a, Quat b) {
   float d = std::min(std::fabs(Dot(a.normalized(), b.normalized())), 1.f);
@@ -151,9 +161,15 @@ Quat RotateTowards(Quat from, Quat to, float maxDegrees) {
   return Slerp(from, to, std::min(1.f, maxDegrees / angle));
 }
 
-float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-float Clamp01(float v) { return Clamp(v, 0.f, 1.f); }
-float LerpF(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
+float Clamp(float v, float lo, float hi) {
+  return v < lo ? lo : (v > hi ? hi : v);
+}
+float Clamp01(float v) {
+  return Clamp(v, 0.f, 1.f);
+}
+float LerpF(float a, float b, float t) {
+  return a + (b - a) * Clamp01(t);
+}
 float MoveTowardsF(float current, float target, float maxDelta) {
   if (std::fabs(target - current) <= maxDelta) return target;
   return current + std::copysign(maxDelta, target - current);
@@ -170,7 +186,9 @@ int RoundHalfToEven(float v) {
   if (frac > 0.5 || (frac == 0.5 && std::fmod(f, 2.0) != 0.0)) f += 1.0;
   return static_cast<int>(f);
 }
-bool Approximately(float a, float b, float eps) { return std::fabs(a - b) <= eps; }
+bool Approximately(float a, float b, float eps) {
+  return std::fabs(a - b) <= eps;
+}
 
 std::string ToString(Vec3 v) {
   char buf[96];

@@ -48,7 +48,9 @@ struct Vec3 {
   static constexpr Vec3 forward() { return {0, 0, 1}; }
   static constexpr Vec3 right() { return {1, 0, 0}; }
 };
-inline Vec3 operator*(float s, Vec3 v) { return v * s; }
+inline Vec3 operator*(float s, Vec3 v) {
+  return v * s;
+}
 float Dot(Vec3 a, Vec3 b);
 Vec3 Cross(Vec3 a, Vec3 b);
 float Distance(Vec3 a, Vec3 b);
@@ -78,7 +80,9 @@ struct Quat {
   bool operator==(const Quat&) const = default;
 };
 Quat Euler(float pitch, float yaw, float roll);
-inline Quat Euler(Vec3 e) { return Euler(e.x, e.y, e.z); }
+inline Quat Euler(Vec3 e) {
+  return Euler(e.x, e.y, e.z);
+}
 Quat AngleAxis(float degrees, Vec3 axis);
 // The rotation whose forward is `forward` and whose up is as close to `up` as possible.
 Quat LookRotation(Vec3 forward, Vec3 up = Vec3::up());

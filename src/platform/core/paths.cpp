@@ -24,7 +24,8 @@ std::string ResolveDataDir(const std::string& flag) {
   if (dir.empty())
     if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) dir = std::string(x) + "/wakehouse";
   if (dir.empty())
-    if (const char* h = std::getenv("HOME"); h && *h) dir = std::string(h) + "/.local/share/wakehouse";
+    if (const char* h = std::getenv("HOME"); h && *h)
+      dir = std::string(h) + "/.local/share/wakehouse";
   if (dir.empty()) dir = "wakehouse-data";
   return EnsureDir(dir) ? dir : std::string();
 }

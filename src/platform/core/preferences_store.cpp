@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
+#include <ctime>
+
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 
@@ -25,22 +28,33 @@ bool Exec(sqlite3* db, const char* sql) {
 
 PreferencesStore::PreferencesStore(const std::string& path) {
   if (path.empty()) return;
+  if (Open(path)) return;
+  // A damaged store is set aside (not deleted) and a fresh one started, so settings work again.
+  std::string aside = path + ".corrupt-" + std::to_string(std::time(nullptr));
+  if (std::rename(path.c_str(), aside.c_str()) == 0) {
+    Log::Errorf("preferences: {} was damaged; moved to {} and started anew", path, aside);
+    if (Open(path)) return;
+  }
+  Log::Errorf("preferences: cannot use {}; settings will not be kept", path);
+}
+
+bool PreferencesStore::Open(const std::string& path) {
   if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
-    Log::Errorf("preferences: cannot open {}: {}; settings will not be kept", path,
+    Log::Errorf("preferences: cannot open {}: {}", path,
                 db_ ? sqlite3_errmsg(db_) : "out of memory");
     sqlite3_close(db_);
     db_ = nullptr;
-    return;
+    return false;
   }
   sqlite3_busy_timeout(db_, 2000);
   if (!Exec(db_, "PRAGMA journal_mode=WAL") || !Exec(db_, "PRAGMA synchronous=NORMAL") ||
       !Exec(db_, kSchema)) {
-    Log::Errorf("preferences: {} is not a usable store; settings will not be kept", path);
     sqlite3_close(db_);
     db_ = nullptr;
-    return;
+    return false;
   }
   LoadAll();
+  return true;
 }
 
 PreferencesStore::~PreferencesStore() {
@@ -48,7 +62,9 @@ PreferencesStore::~PreferencesStore() {
   if (db_) sqlite3_close(db_);
 }
 
-PreferencesStore& PreferencesStore::Get() { return Engine::current()->prefs(); }
+PreferencesStore& PreferencesStore::Get() {
+  return Engine::current()->prefs();
+}
 
 void PreferencesStore::LoadAll() {
   sqlite3_stmt* st = nullptr;
@@ -57,8 +73,10 @@ void PreferencesStore::LoadAll() {
   while (sqlite3_step(st) == SQLITE_ROW) {
     std::string key = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
     int kind = sqlite3_column_int(st, 1);
-    if (kind == 0) values_[key] = sqlite3_column_int(st, 2);
-    else if (kind == 1) values_[key] = static_cast<float>(sqlite3_column_double(st, 2));
+    if (kind == 0)
+      values_[key] = sqlite3_column_int(st, 2);
+    else if (kind == 1)
+      values_[key] = static_cast<float>(sqlite3_column_double(st, 2));
     else {
       const unsigned char* t = sqlite3_column_text(st, 2);
       values_[key] = std::string(t ? reinterpret_cast<const char*>(t) : "");
@@ -98,7 +116,9 @@ void PreferencesStore::SetString(const std::string& key, const std::string& v) {
   values_[key] = v;
   pending_[key] = {v};
 }
-bool PreferencesStore::HasKey(const std::string& key) const { return values_.count(key) > 0; }
+bool PreferencesStore::HasKey(const std::string& key) const {
+  return values_.count(key) > 0;
+}
 void PreferencesStore::DeleteKey(const std::string& key) {
   values_.erase(key);
   pending_[key] = {std::nullopt};

@@ -39,6 +39,7 @@ class PreferencesStore {
     std::optional<Value> value;  // empty: deleted
   };
   std::optional<Value> Lookup(const std::string& key) const;
+  bool Open(const std::string& path);
   void LoadAll();
 
   sqlite3* db_ = nullptr;

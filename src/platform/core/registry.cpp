@@ -55,8 +55,9 @@ std::vector<const ComponentType*> TypeRegistry::All() {
 }
 
 bool TypeRegistry::Call(Component* c, std::string_view op, const Arg& arg) {
-  if (!c) throw MissingReferenceError("MissingReference: call of '" + std::string(op) +
-                                      "' on a component that does not exist");
+  if (!c)
+    throw MissingReferenceError("MissingReference: call of '" + std::string(op) +
+                                "' on a component that does not exist");
   const ComponentType* t = c->type();
   const OpInfo* o = t ? t->op(op) : nullptr;
   if (!o) {
@@ -119,10 +120,14 @@ void Codec<EventList>::Read(EventList& v, const json& j, RefResolver& r) {
     if (c.contains("arg")) {
       const json& a = c["arg"];
       call.hasArg = true;
-      if (a.is_boolean()) call.arg = a.get<bool>();
-      else if (a.is_number_integer()) call.arg = a.get<int>();
-      else if (a.is_number()) call.arg = a.get<float>();
-      else if (a.is_string()) call.arg = a.get<std::string>();
+      if (a.is_boolean())
+        call.arg = a.get<bool>();
+      else if (a.is_number_integer())
+        call.arg = a.get<int>();
+      else if (a.is_number())
+        call.arg = a.get<float>();
+      else if (a.is_string())
+        call.arg = a.get<std::string>();
       else if (a.is_object() && a.contains("object")) {
         call.arg = Ref<GameObject>();
         r.Resolve(a["object"], [&call](GameObject* o) { call.arg = Ref<GameObject>(o); });
@@ -142,9 +147,12 @@ json Codec<EventList>::Write(const EventList& v, RefResolver& r) {
       std::visit(
           [&](auto&& x) {
             using X = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<X, std::monostate>) o["arg"] = nullptr;
-            else if constexpr (std::is_same_v<X, Ref<GameObject>>) o["arg"] = {{"object", r.Write(x.get())}};
-            else o["arg"] = x;
+            if constexpr (std::is_same_v<X, std::monostate>)
+              o["arg"] = nullptr;
+            else if constexpr (std::is_same_v<X, Ref<GameObject>>)
+              o["arg"] = {{"object", r.Write(x.get())}};
+            else
+              o["arg"] = x;
           },
           c.arg);
     }

@@ -3,10 +3,11 @@
 // operations once; scene files, event lists, delayed calls and animation clip events use it.
 //
 //   WH_COMPONENT(Door) {
-//     t.Field("locked", &Door::locked).Field("hinge", &Door::hinge).Op("UnlockDoor", &Door::UnlockDoor);
+//     t.Field("locked", &Door::locked).Field("hinge", &Door::hinge).Op("UnlockDoor",
+//     &Door::UnlockDoor);
 //   }
-#include <functional>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -92,12 +93,16 @@ namespace detail {
 template <class T>
 ArgKind KindOf() {
   using U = std::remove_cvref_t<T>;
-  if constexpr (std::is_same_v<U, bool>) return ArgKind::Bool;
-  else if constexpr (std::is_integral_v<U> || std::is_enum_v<U>) return ArgKind::Int;
-  else if constexpr (std::is_floating_point_v<U>) return ArgKind::Float;
+  if constexpr (std::is_same_v<U, bool>)
+    return ArgKind::Bool;
+  else if constexpr (std::is_integral_v<U> || std::is_enum_v<U>)
+    return ArgKind::Int;
+  else if constexpr (std::is_floating_point_v<U>)
+    return ArgKind::Float;
   else if constexpr (std::is_same_v<U, std::string> || std::is_same_v<U, std::string_view>)
     return ArgKind::String;
-  else return ArgKind::Object;
+  else
+    return ArgKind::Object;
 }
 // Converts an argument to the parameter type; throws FieldError when it cannot.
 template <class T>
@@ -117,8 +122,10 @@ T ArgAs(const Arg& a) {
   } else if constexpr (std::is_pointer_v<U>) {
     using P = std::remove_pointer_t<U>;
     if (auto* r = std::get_if<Ref<GameObject>>(&a)) {
-      if constexpr (std::is_same_v<P, GameObject>) return r->get();
-      else return r->get() ? r->get()->template GetComponent<P>() : nullptr;
+      if constexpr (std::is_same_v<P, GameObject>)
+        return r->get();
+      else
+        return r->get() ? r->get()->template GetComponent<P>() : nullptr;
     }
     if (std::holds_alternative<std::monostate>(a)) return nullptr;
   }
@@ -133,14 +140,13 @@ class TypeBuilder {
 
   template <class F>
   TypeBuilder& Field(std::string name, F C::*member) {
-    t_.fields.push_back(FieldInfo{
-        std::move(name),
-        [member](Component* c, const json& j, RefResolver& r) {
-          Codec<F>::Read(static_cast<C*>(c)->*member, j, r);
-        },
-        [member](const Component* c, RefResolver& r) {
-          return Codec<F>::Write(static_cast<const C*>(c)->*member, r);
-        }});
+    t_.fields.push_back(FieldInfo{std::move(name),
+                                  [member](Component* c, const json& j, RefResolver& r) {
+                                    Codec<F>::Read(static_cast<C*>(c)->*member, j, r);
+                                  },
+                                  [member](const Component* c, RefResolver& r) {
+                                    return Codec<F>::Write(static_cast<const C*>(c)->*member, r);
+                                  }});
     return *this;
   }
 
@@ -158,9 +164,8 @@ class TypeBuilder {
   }
   // Operations with a return value are callable by name too; the value is dropped.
   template <class R, class... A>
-  TypeBuilder& Op(std::string name, R (C::*fn)(A...))
-    requires(!std::is_void_v<R> && sizeof...(A) <= 1)
-  {
+  TypeBuilder& Op(std::string name,
+                  R (C::*fn)(A...)) requires(!std::is_void_v<R> && sizeof...(A) <= 1) {
     if constexpr (sizeof...(A) == 0) {
       t_.ops.push_back({std::move(name), ArgKind::None,
                         [fn](Component* c, const Arg&) { (void)(static_cast<C*>(c)->*fn)(); }});
@@ -195,10 +200,10 @@ bool RegisterComponent(const char* name, void (*reflect)(TypeBuilder<C>&)) {
   return true;
 }
 
-#define WH_COMPONENT(C)                                                                \
-  static void wh_reflect_##C(::wh::TypeBuilder<C>& t);                                 \
-  [[maybe_unused]] static const bool wh_registered_##C =                               \
-      ::wh::RegisterComponent<C>(#C, &wh_reflect_##C);                                 \
+#define WH_COMPONENT(C)                                  \
+  static void wh_reflect_##C(::wh::TypeBuilder<C>& t);   \
+  [[maybe_unused]] static const bool wh_registered_##C = \
+      ::wh::RegisterComponent<C>(#C, &wh_reflect_##C);   \
   static void wh_reflect_##C([[maybe_unused]] ::wh::TypeBuilder<C>& t)
 
 // Plain structs inside components (a task, a way point entry) read and write their fields through
@@ -208,9 +213,9 @@ class StructFields {
  public:
   template <class F>
   StructFields& Field(const char* name, F S::*member) {
-    fields.push_back({name,
-                      [member](S& s, const json& j, RefResolver& r) { Codec<F>::Read(s.*member, j, r); },
-                      [member](const S& s, RefResolver& r) { return Codec<F>::Write(s.*member, r); }});
+    fields.push_back(
+        {name, [member](S& s, const json& j, RefResolver& r) { Codec<F>::Read(s.*member, j, r); },
+         [member](const S& s, RefResolver& r) { return Codec<F>::Write(s.*member, r); }});
     return *this;
   }
   struct Entry {
@@ -242,8 +247,10 @@ struct Codec<T, std::enable_if_t<std::is_arithmetic_v<T> || std::is_enum_v<T>>> 
     }
   }
   static json Write(const T& v, RefResolver&) {
-    if constexpr (std::is_enum_v<T>) return static_cast<long long>(v);
-    else return v;
+    if constexpr (std::is_enum_v<T>)
+      return static_cast<long long>(v);
+    else
+      return v;
   }
 };
 

@@ -25,7 +25,8 @@ Scene::~Scene() {
 GameObject* Scene::Find(std::string_view path) const {
   size_t slash = path.find('/');
   std::string_view first = path.substr(0, slash);
-  std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+  std::string_view rest =
+      slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
   for (auto& r : roots_)
     if (r->name == first && !r->destroyPending()) return rest.empty() ? r.get() : r->Find(rest);
   return nullptr;
@@ -100,8 +101,10 @@ void MapLines(const std::string& t, std::map<std::string, int>& lines) {
       ++i;
     } else if (c == ',') {
       if (!stack.empty()) {
-        if (stack.back().array) ++stack.back().index;
-        else expectKey = true;
+        if (stack.back().array)
+          ++stack.back().index;
+        else
+          expectKey = true;
       }
       ++i;
     } else if (c == '"') {
@@ -122,8 +125,7 @@ void MapLines(const std::string& t, std::map<std::string, int>& lines) {
       }
     } else {
       record();
-      while (i < n && t[i] != ',' && t[i] != '}' && t[i] != ']' && t[i] != '\n' && t[i] != ' ')
-        ++i;
+      while (i < n && t[i] != ',' && t[i] != '}' && t[i] != ']' && t[i] != '\n' && t[i] != ' ') ++i;
     }
   }
 }
@@ -194,8 +196,8 @@ class SceneBuilder : public RefResolver {
       merged = ExpandPrefab(entry, ptr, depth);
       e = &merged;
     }
-    static const char* known[] = {"name", "tag", "layer", "active", "position", "rotation",
-                                  "scale", "components", "children", "prefab"};
+    static const char* known[] = {"name",     "tag",   "layer",      "active",   "position",
+                                  "rotation", "scale", "components", "children", "prefab"};
     for (auto it = e->begin(); it != e->end(); ++it)
       if (std::find(std::begin(known), std::end(known), it.key()) == std::end(known))
         throw LoadFailure{ptr + "/" + it.key(), "unknown object field '" + it.key() + "'"};
@@ -207,7 +209,8 @@ class SceneBuilder : public RefResolver {
       obj->layer = (*e)["layer"];
     }
     if (e->contains("active")) {
-      if (!(*e)["active"].is_boolean()) throw LoadFailure{ptr + "/active", "expected true or false"};
+      if (!(*e)["active"].is_boolean())
+        throw LoadFailure{ptr + "/active", "expected true or false"};
       obj->activeSelf_ = (*e)["active"];
     }
     obj->parent_ = parent;
@@ -240,8 +243,8 @@ class SceneBuilder : public RefResolver {
       const json& ch = (*e)["children"];
       if (!ch.is_array()) throw LoadFailure{ptr + "/children", "expected a list"};
       for (size_t i = 0; i < ch.size(); ++i)
-        obj->children_.push_back(Build(ch[i], ptr + "/children/" + std::to_string(i), obj.get(),
-                                       depth));
+        obj->children_.push_back(
+            Build(ch[i], ptr + "/children/" + std::to_string(i), obj.get(), depth));
     }
     return obj;
   }
@@ -250,8 +253,7 @@ class SceneBuilder : public RefResolver {
   void ResolveAll(const std::vector<GameObject*>& roots) {
     for (auto& f : fixups_) {
       GameObject* target = Lookup(f.value, f.base, roots);
-      if (!target)
-        throw LoadFailure{f.pointer, "dangling reference '" + f.value.dump() + "'"};
+      if (!target) throw LoadFailure{f.pointer, "dangling reference '" + f.value.dump() + "'"};
       try {
         f.assign(target);
       } catch (const FieldError& e) {
@@ -275,8 +277,7 @@ class SceneBuilder : public RefResolver {
     std::function<void(GameObject*)> assign;
   };
 
-  static std::string Str(const json& e, const char* key, const std::string& ptr,
-                         const char* def) {
+  static std::string Str(const json& e, const char* key, const std::string& ptr, const char* def) {
     if (!e.contains(key)) return def;
     if (!e[key].is_string()) throw LoadFailure{ptr + "/" + key, "expected a string"};
     return e[key];
@@ -377,8 +378,10 @@ class SceneBuilder : public RefResolver {
           json* match = nullptr;
           for (json& bch : base[k])
             if (bch.value("name", "") == och.value("name", "")) match = &bch;
-          if (match) *match = Merge(*match, och);
-          else base[k].push_back(och);
+          if (match)
+            *match = Merge(*match, och);
+          else
+            base[k].push_back(och);
         }
       } else {
         base[k] = *it;
@@ -412,14 +415,18 @@ SceneManager::SceneManager(Engine& e) : engine_(e) {
   }
 }
 
-void SceneManager::SetBuildList(std::vector<std::string> names) { buildList_ = std::move(names); }
+void SceneManager::SetBuildList(std::vector<std::string> names) {
+  buildList_ = std::move(names);
+}
 
 int SceneManager::BuildIndexOf(const std::string& name) const {
   auto it = std::find(buildList_.begin(), buildList_.end(), name);
   return it == buildList_.end() ? -1 : static_cast<int>(it - buildList_.begin());
 }
 
-void SceneManager::RegisterBuilder(const std::string& name, Builder b) { builders_[name] = std::move(b); }
+void SceneManager::RegisterBuilder(const std::string& name, Builder b) {
+  builders_[name] = std::move(b);
+}
 
 std::string SceneManager::ScenePath(const std::string& name) const {
   return engine_.options().assetsDir + "/scenes/" + name + ".scene.json";
@@ -437,7 +444,9 @@ std::optional<std::string> SceneManager::Resolve(int buildIndex) {
   return buildList_[buildIndex];
 }
 
-void SceneManager::LoadScene(const std::string& name) { pending_ = Pending{name, nullptr}; }
+void SceneManager::LoadScene(const std::string& name) {
+  pending_ = Pending{name, nullptr};
+}
 void SceneManager::LoadScene(int buildIndex) {
   if (auto n = Resolve(buildIndex)) LoadScene(*n);
 }
@@ -597,8 +606,10 @@ GameObject* SceneManager::InstantiatePrefab(const std::string& name, GameObject*
     return nullptr;
   }
   GameObject* p = obj.get();
-  if (parent) parent->children_.push_back(std::move(obj));
-  else active_->AddRoot(std::move(obj));
+  if (parent)
+    parent->children_.push_back(std::move(obj));
+  else
+    active_->AddRoot(std::move(obj));
   if (p->activeInHierarchy()) engine_.AwakeAndEnable(*p);
   return p;
 }
@@ -624,8 +635,8 @@ class CloneResolver : public RefResolver {
   }
   void Apply() {
     for (auto& [j, assign] : fixups) {
-      GameObject* t = j.contains("in") ? copies[j["in"].get<int>()]
-                                       : outside[j["out"].get<size_t>()].get();
+      GameObject* t =
+          j.contains("in") ? copies[j["in"].get<int>()] : outside[j["out"].get<size_t>()].get();
       if (t) assign(t);
     }
   }
@@ -671,15 +682,18 @@ GameObject* SceneManager::Clone(GameObject* original, GameObject* parent) {
       nc->owner_ = dst;
       nc->enabled_ = c->enabled();
       for (auto& f : t->fields) {
-        engine_.Guard("copying " + t->name + "." + f.name, [&] { f.read(nc.get(), f.write(c.get(), r), r); });
+        engine_.Guard("copying " + t->name + "." + f.name,
+                      [&] { f.read(nc.get(), f.write(c.get(), r), r); });
       }
       dst->components_.push_back(std::move(nc));
     }
   }
   r.Apply();
   GameObject* p = root.get();
-  if (parent) parent->children_.push_back(std::move(root));
-  else active_->AddRoot(std::move(root));
+  if (parent)
+    parent->children_.push_back(std::move(root));
+  else
+    active_->AddRoot(std::move(root));
   if (p->activeInHierarchy()) engine_.AwakeAndEnable(*p);
   return p;
 }

@@ -83,9 +83,8 @@ void Scheduler::StopAll(const Component* owner) {
 }
 
 int Scheduler::Count(const Component* owner) const {
-  return static_cast<int>(std::count_if(seqs_.begin(), seqs_.end(), [&](auto& s) {
-    return s->owner == owner && !s->ended;
-  }));
+  return static_cast<int>(std::count_if(seqs_.begin(), seqs_.end(),
+                                        [&](auto& s) { return s->owner == owner && !s->ended; }));
 }
 
 bool Scheduler::Ready(Seq& s) {
@@ -93,10 +92,14 @@ bool Scheduler::Ready(Seq& s) {
   if (w.frame >= engine_.frameCount()) return false;
   switch (w.kind) {
     case WaitState::Kind::None:
-    case WaitState::Kind::Frame: return true;
-    case WaitState::Kind::Scaled: return engine_.time() + kTimeEps >= w.target;
-    case WaitState::Kind::Real: return engine_.realtime() + kTimeEps >= w.target;
-    case WaitState::Kind::Sequence: return !Alive(w.inner);
+    case WaitState::Kind::Frame:
+      return true;
+    case WaitState::Kind::Scaled:
+      return engine_.time() + kTimeEps >= w.target;
+    case WaitState::Kind::Real:
+      return engine_.realtime() + kTimeEps >= w.target;
+    case WaitState::Kind::Sequence:
+      return !Alive(w.inner);
     case WaitState::Kind::Until: {
       bool ready = false;
       if (!engine_.Guard(s.owner, "a sequence's wait condition", [&] { ready = w.until(); }))
@@ -165,8 +168,10 @@ void Scheduler::RunDelayedCalls() {
       c->ended = true;
       continue;
     }
-    if (c->rate > 0) c->target += c->rate;
-    else c->ended = true;
+    if (c->rate > 0)
+      c->target += c->rate;
+    else
+      c->ended = true;
     Component* owner = c->owner;
     std::string op = c->op;  // the call may cancel itself
     engine_.Guard(owner, "a delayed call", [&] {
@@ -174,6 +179,13 @@ void Scheduler::RunDelayedCalls() {
     });
   }
   std::erase_if(calls_, [](auto& c) { return c->ended; });
+}
+
+size_t Scheduler::sequenceCount() const {
+  return std::count_if(seqs_.begin(), seqs_.end(), [](auto& s) { return !s->ended; });
+}
+size_t Scheduler::delayedCount() const {
+  return std::count_if(calls_.begin(), calls_.end(), [](auto& c) { return !c->ended; });
 }
 
 void Scheduler::Forget(const Component* owner) {

@@ -37,8 +37,9 @@ class Scheduler {
 
   // For the awaiter of a nested sequence: starts `inner` for the owner of the running sequence.
   SequenceId StartNested(TimedSequence::Handle inner);
-  size_t sequenceCount() const { return seqs_.size(); }
-  size_t delayedCount() const { return calls_.size(); }
+  // Entries still waiting (ended ones are removed at the next sequence step).
+  size_t sequenceCount() const;
+  size_t delayedCount() const;
 
  private:
   struct Seq;

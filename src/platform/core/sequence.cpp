@@ -20,9 +20,15 @@ void WaitAwaiter::await_suspend(std::coroutine_handle<TimedSequence::promise_typ
   h.promise().wait = std::move(s);
 }
 
-WaitAwaiter Wait(float seconds) { return {{WaitState::Kind::Scaled, seconds}}; }
-WaitAwaiter WaitReal(float seconds) { return {{WaitState::Kind::Real, seconds}}; }
-WaitAwaiter NextFrame() { return {{WaitState::Kind::Frame}}; }
+WaitAwaiter Wait(float seconds) {
+  return {{WaitState::Kind::Scaled, seconds}};
+}
+WaitAwaiter WaitReal(float seconds) {
+  return {{WaitState::Kind::Real, seconds}};
+}
+WaitAwaiter NextFrame() {
+  return {{WaitState::Kind::Frame}};
+}
 WaitAwaiter WaitUntil(std::function<bool()> condition) {
   WaitState s{WaitState::Kind::Until};
   s.until = std::move(condition);

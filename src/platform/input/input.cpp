@@ -4,7 +4,9 @@
 
 namespace wh {
 
-Input& Input::Get() { return Engine::current()->service<Input>(); }
+Input& Input::Get() {
+  return Engine::current()->service<Input>();
+}
 
 void Input::OnInput() {
   long f = engine_.frameCount();
@@ -60,18 +62,26 @@ void Input::RegisterVirtualAxis(VirtualAxis* axis) {
 void Input::UnRegisterVirtualAxis(std::string_view name) {
   if (auto it = virtualAxes_.find(name); it != virtualAxes_.end()) virtualAxes_.erase(it);
 }
-bool Input::AxisExists(std::string_view name) const { return virtualAxes_.count(name) > 0; }
+bool Input::AxisExists(std::string_view name) const {
+  return virtualAxes_.count(name) > 0;
+}
 VirtualAxis* Input::VirtualAxisReference(std::string_view name) const {
   auto it = virtualAxes_.find(name);
   return it == virtualAxes_.end() ? nullptr : it->second;
 }
 
-void Input::SetButtonDown(std::string_view name) { queued_.emplace_back(std::string(name), true); }
-void Input::SetButtonUp(std::string_view name) { queued_.emplace_back(std::string(name), false); }
+void Input::SetButtonDown(std::string_view name) {
+  queued_.emplace_back(std::string(name), true);
+}
+void Input::SetButtonUp(std::string_view name) {
+  queued_.emplace_back(std::string(name), false);
+}
 void Input::FeedAxis(std::string_view name, float value) {
   fedNext_[std::string(name)] += value;
 }
-void Input::SetAxis(std::string_view name, float value) { set_[std::string(name)] = value; }
+void Input::SetAxis(std::string_view name, float value) {
+  set_[std::string(name)] = value;
+}
 void Input::ClearAxis(std::string_view name) {
   if (auto it = set_.find(name); it != set_.end()) set_.erase(it);
 }

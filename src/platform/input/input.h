@@ -46,7 +46,7 @@ class Input : public EngineService {
   float GetAxis(std::string_view name) const;
   bool GetButtonDown(std::string_view name) const;  // true for exactly one frame per press
   bool GetButtonUp(std::string_view name) const;
-  bool GetButton(std::string_view name) const;      // held
+  bool GetButton(std::string_view name) const;  // held
   bool GetBackKeyDown() const { return backDown_; }
 
   // ---- virtual input registry ----
