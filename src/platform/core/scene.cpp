@@ -1,6 +1,7 @@
 #include "platform/core/scene.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "platform/core/engine.h"
@@ -400,6 +401,16 @@ class SceneBuilder : public RefResolver {
 
 // ---- SceneManager ----
 
+// Scene names come from scene data and preferences too: keep them to plain names, never paths.
+static bool PlainName(const std::string& name) {
+  return !name.empty() && name.size() < 128 &&
+         std::all_of(name.begin(), name.end(),
+                     [](unsigned char c) {
+                       return std::isalnum(c) || c == '_' || c == '-' || c == ' ' || c == '.';
+                     }) &&
+         name.find("..") == std::string::npos;
+}
+
 SceneManager::SceneManager(Engine& e) : engine_(e) {
   active_ = std::make_unique<Scene>(e, "Untitled", -1);
   std::string build = e.options().assetsDir + "/scenes/build.json";
@@ -478,7 +489,7 @@ bool SceneManager::LoadNow(const std::string& name, LoadError* error) {
 void SceneManager::ApplyPending() {
   if (!pending_) return;
   Pending& p = *pending_;
-  if (p.async && p.stage == 0 && !builders_.count(p.name)) {
+  if (p.async && p.stage == 0 && !builders_.count(p.name) && PlainName(p.name)) {
     // First frame: read and parse; the switch happens in the next frame.
     LoadError err;
     p.doc = JsonDocument::Load(ScenePath(p.name), &err);
@@ -509,6 +520,10 @@ void SceneManager::ApplyPending() {
 }
 
 bool SceneManager::Switch(const std::string& name, const JsonDocument* givenDoc, LoadError* error) {
+  if (!PlainName(name)) {
+    if (error) *error = {name, 0, "", "not a scene name (letters, digits, '_', '-', ' ' and '.')"};
+    return false;
+  }
   int index = BuildIndexOf(name);
   auto bit = builders_.find(name);
   if (bit != builders_.end()) {
@@ -587,8 +602,8 @@ bool SceneManager::Instantiate(const JsonDocument& doc, LoadError* error) {
 
 GameObject* SceneManager::InstantiatePrefab(const std::string& name, GameObject* parent,
                                             LoadError* error) {
-  LoadError err;
-  auto doc = JsonDocument::Load(PrefabPath(name), &err);
+  LoadError err{name, 0, "", "not a prefab name"};
+  auto doc = PlainName(name) ? JsonDocument::Load(PrefabPath(name), &err) : std::nullopt;
   std::unique_ptr<GameObject> obj;
   if (doc) {
     SceneBuilder b(engine_, *this);

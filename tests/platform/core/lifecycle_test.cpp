@@ -32,11 +32,16 @@ class Spawner : public Component {
   }
 };
 
+struct LifecycleCase;
+void PrintTo(const LifecycleCase& c, std::ostream* os);
 struct LifecycleCase {
   const char* name;
   std::function<void(EngineTest&, Journal&)> run;
   std::function<void(const Journal&)> check;
 };
+void PrintTo(const LifecycleCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class LifecycleTest : public EngineTest, public ::testing::WithParamInterface<LifecycleCase> {};
 

@@ -14,10 +14,16 @@ void ExpectVec(Vec3 a, Vec3 b, float eps = 1e-4f) {
   EXPECT_NEAR(a.z, b.z, eps);
 }
 
+struct RotationCase;
+void PrintTo(const RotationCase& c, std::ostream* os);
 struct RotationCase {
   const char* name;
   std::function<void()> check;
 };
+void PrintTo(const RotationCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class RotationTest : public ::testing::TestWithParam<RotationCase> {};
 TEST_P(RotationTest, Holds) {
   GetParam().check();

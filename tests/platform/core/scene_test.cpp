@@ -76,6 +76,8 @@ TEST_F(SceneFileTest, ObjectsComponentsReferencesAndEventLists) {
   EXPECT_EQ(twin->lastArg, 7);
 }
 
+struct BrokenCase;
+void PrintTo(const BrokenCase& c, std::ostream* os);
 struct BrokenCase {
   const char* name;
   const char* text;
@@ -83,6 +85,9 @@ struct BrokenCase {
   const char* path;
   const char* message;
 };
+void PrintTo(const BrokenCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class BrokenSceneTest : public SceneFileTest, public ::testing::WithParamInterface<BrokenCase> {};
 

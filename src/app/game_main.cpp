@@ -1,0 +1,93 @@
+// wakehouse: the game. A window where a display exists, else a headless run of fixed frames.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "app/options.h"
+#include "app/scenario.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/paths.h"
+#include "platform/core/random.h"
+#include "platform/core/scene.h"
+
+namespace wh {
+namespace {
+
+// Long enough to show the demo, short enough to end by itself well within a minute.
+constexpr long kHeadlessDemoFrames = 60 * 30;
+
+int Run(const GameOptions& opt) {
+  std::string dataDir = ResolveDataDir(opt.dataDir);
+  if (dataDir.empty())
+    Log::Errorf("cannot create the data folder '{}'; nothing will be kept", opt.dataDir);
+  else if (!Log::SetFile(dataDir + "/wakehouse.log"))
+    Log::Warningf("cannot write the log file in {}", dataDir);
+  if (opt.seed >= 0) Random::Seed(static_cast<uint64_t>(opt.seed));
+
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  bool haveDisplay = (display && *display) || (wayland && *wayland);
+  bool headless = opt.headless || !haveDisplay;
+  if (!opt.headless && !haveDisplay) Log::Info("no display found: running headless");
+  if (!headless) {
+    Log::Info("the windowed renderer is not built into this version yet: running headless");
+    headless = true;
+  }
+
+  EngineOptions eo;
+  eo.dataDir = dataDir;
+  eo.headless = headless;
+  Engine engine(eo);
+  Log::Infof("wakehouse starting: data folder {}, assets {}", dataDir.empty() ? "(none)" : dataDir,
+             engine.options().assetsDir);
+
+  std::unique_ptr<LoadError> err;
+  Scenario* scenario = nullptr;
+  if (!opt.scenario.empty()) {
+    scenario = &engine.service<Scenario>();
+    LoadError e;
+    if (!scenario->Load(opt.scenario, &e)) {
+      Log::Errorf("scenario not loaded: {}", e.ToString());
+      return 2;
+    }
+  }
+
+  std::string scene = opt.scene;
+  if (scene.empty())
+    scene = engine.scenes().buildList().empty() ? "Demo" : engine.scenes().buildList().front();
+  LoadError le;
+  if (!engine.scenes().LoadNow(scene, &le)) {
+    std::fprintf(stderr, "wakehouse: %s\n", le.ToString().c_str());
+    return 3;
+  }
+
+  long frames = opt.frames;
+  if (frames < 0 && !scenario) frames = kHeadlessDemoFrames;
+  for (long f = 0; (frames < 0 || f < frames) && !engine.quitRequested(); ++f) engine.Frame();
+
+  int code = engine.exitCode();
+  if (scenario) code = std::max(code, scenario->Finish());
+  Log::Infof("wakehouse ends after {} frames ({:.1f} s of game time), exit code {}",
+             engine.frameCount(), engine.time(), code);
+  return code;
+}
+
+}  // namespace
+}  // namespace wh
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string error;
+  auto opt = wh::ParseGameOptions(args, &error);
+  if (!opt) {
+    std::fprintf(stderr, "wakehouse: %s\n%s", error.c_str(), wh::kGameUsage);
+    return 2;
+  }
+  if (opt->help) {
+    std::fputs(wh::kGameUsage, stdout);
+    return 0;
+  }
+  wh::Log::SetStderr(true, opt->logJson);
+  return wh::Run(*opt);
+}

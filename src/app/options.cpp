@@ -1,0 +1,70 @@
+#include "app/options.h"
+
+#include <charconv>
+
+namespace wh {
+
+const char* kGameUsage =
+    "usage: wakehouse [options]\n"
+    "  --headless          run without a window (also when no display exists)\n"
+    "  --frames N          stop after N frames\n"
+    "  --seed N            seed the random source (runs repeat exactly)\n"
+    "  --data-dir DIR      where preferences, saves, analytics and logs live\n"
+    "  --scene NAME        start in scene NAME (assets/scenes/NAME.scene.json)\n"
+    "  --scenario FILE     play a scripted run; exit 1 when an expectation fails\n"
+    "  --screenshot PATH   write a PNG of the last frame (windowed)\n"
+    "  --log-json          log as JSON lines on stderr\n"
+    "  --help              this text\n";
+
+std::optional<GameOptions> ParseGameOptions(const std::vector<std::string>& args,
+                                            std::string* error) {
+  GameOptions o;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        *error = a + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    auto number = [&](long& out) {
+      std::string v;
+      if (!value(v)) return false;
+      auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
+      if (ec != std::errc() || p != v.data() + v.size() || out < 0) {
+        *error = a + " needs a whole number, not '" + v + "'";
+        return false;
+      }
+      return true;
+    };
+    bool ok = true;
+    if (a == "--headless")
+      o.headless = true;
+    else if (a == "--log-json")
+      o.logJson = true;
+    else if (a == "--help" || a == "-h")
+      o.help = true;
+    else if (a == "--frames")
+      ok = number(o.frames);
+    else if (a == "--seed")
+      ok = number(o.seed);
+    else if (a == "--data-dir")
+      ok = value(o.dataDir);
+    else if (a == "--scene")
+      ok = value(o.scene);
+    else if (a == "--scenario")
+      ok = value(o.scenario);
+    else if (a == "--screenshot")
+      ok = value(o.screenshot);
+    else {
+      *error = "unknown option '" + a + "'";
+      ok = false;
+    }
+    if (!ok) return std::nullopt;
+  }
+  return o;
+}
+
+}  // namespace wh

@@ -1,0 +1,23 @@
+#pragma once
+// Command line of the game executable.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace wh {
+
+struct GameOptions {
+  bool headless = false;
+  long frames = -1;  // -1: until the game quits (headless demo: a default length)
+  long seed = -1;
+  std::string dataDir, scene, scenario, screenshot;
+  bool logJson = false;
+  bool help = false;
+};
+
+// Parses argv; on a bad argument returns nullopt and sets `error`.
+std::optional<GameOptions> ParseGameOptions(const std::vector<std::string>& args,
+                                            std::string* error);
+extern const char* kGameUsage;
+
+}  // namespace wh
