@@ -1,6 +1,8 @@
 # The commands a newcomer runs: make play, make test. The team also runs make bench.
 JOBS ?= $(shell nproc)
 PLAY_ARGS ?=
+# Rendering tests need a display; without one they run inside a virtual X server.
+XRUN := $(if $(DISPLAY),,$(shell command -v xvfb-run >/dev/null 2>&1 && echo xvfb-run -a -s \"-screen 0 1280x720x24\"))
 
 .PHONY: play test bench deps release dev asan asan-test clean
 
@@ -19,7 +21,7 @@ play: release
 	build/release/wakehouse $(PLAY_ARGS)
 
 test: dev
-	ctest --preset dev -j $(JOBS)
+	$(XRUN) ctest --preset dev -j $(JOBS)
 
 bench: deps
 	cmake --preset release -DWH_BENCH=ON >/dev/null
@@ -31,7 +33,7 @@ asan: deps
 	cmake --build --preset asan -j $(JOBS)
 
 asan-test: asan
-	ctest --preset asan -j $(JOBS)
+	$(XRUN) ctest --preset asan -j $(JOBS)
 
 clean:
 	rm -rf build

@@ -50,9 +50,9 @@ void Scene::AddRoot(std::unique_ptr<GameObject> root) {
 
 std::string LoadError::ToString() const {
   std::string s = file;
-  if (line > 0) s += ":" + std::to_string(line);
-  if (!path.empty()) s += ": " + path;
-  return s + ": " + message;
+  if (line > 0) s.append(":").append(std::to_string(line));
+  if (!path.empty()) s.append(": ").append(path);
+  return s.append(": ").append(message);
 }
 
 // ---- JSON with line numbers ----
@@ -70,7 +70,7 @@ void MapLines(const std::string& t, std::map<std::string, int>& lines) {
   size_t i = 0, n = t.size();
   auto pointer = [&] {
     std::string p;
-    for (auto& f : stack) p += "/" + (f.array ? std::to_string(f.index) : f.key);
+    for (auto& f : stack) p.append("/").append(f.array ? std::to_string(f.index) : f.key);
     return p;
   };
   auto record = [&] { lines.emplace(pointer(), line); };
