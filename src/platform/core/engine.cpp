@@ -97,18 +97,14 @@ void Engine::Frame(float unscaledDt) {
   runList_.clear();
   for (auto& r : activeScene().roots_) CollectRunnable(*r, runList_);
   for (auto& r : persistent_->roots_) CollectRunnable(*r, runList_);
-  std::vector<Ref<Component>> alive;
-  alive.reserve(runList_.size());
-  for (Component* c : runList_) alive.emplace_back(c);
-  for (size_t i = 0; i < runList_.size(); ++i) {
-    Component* c = alive[i].get();
-    if (!c || c->started_ || !c->isActiveAndEnabled()) continue;
+  // Objects are deleted only at the late-destruction step, so these pointers stay valid here.
+  for (Component* c : runList_) {
+    if (c->started_ || c->destroyPending_ || !c->isActiveAndEnabled()) continue;
     c->started_ = true;
     Guard(c, "Start", [c] { c->Start(); });
   }
-  for (size_t i = 0; i < runList_.size(); ++i) {
-    Component* c = alive[i].get();
-    if (!c || !c->started_ || !c->isActiveAndEnabled()) continue;
+  for (Component* c : runList_) {
+    if (!c->started_ || c->destroyPending_ || !c->isActiveAndEnabled()) continue;
     Guard(c, "Update", [c] { c->Update(); });
   }
 
