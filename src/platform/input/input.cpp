@@ -30,9 +30,10 @@ void Input::OnInput() {
 }
 
 float Input::GetAxis(std::string_view name) const {
-  if (auto it = virtualAxes_.find(name); it != virtualAxes_.end() && it->second)
-    return it->second->GetValue();
   float v = 0;
+  if (auto it = device_.find(name); it != device_.end()) v += it->second;
+  if (auto it = virtualAxes_.find(name); it != virtualAxes_.end() && it->second)
+    return v + it->second->GetValue();
   if (auto it = set_.find(name); it != set_.end()) v += it->second;
   if (auto it = fed_.find(name); it != fed_.end()) v += it->second;
   return v;
@@ -81,6 +82,13 @@ void Input::FeedAxis(std::string_view name, float value) {
 }
 void Input::SetAxis(std::string_view name, float value) {
   set_[std::string(name)] = value;
+}
+void Input::SetDeviceAxis(std::string_view name, float value) {
+  if (value == 0) {
+    if (auto it = device_.find(name); it != device_.end()) device_.erase(it);
+  } else {
+    device_[std::string(name)] = value;
+  }
 }
 void Input::ClearAxis(std::string_view name) {
   if (auto it = set_.find(name); it != set_.end()) set_.erase(it);

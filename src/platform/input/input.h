@@ -67,6 +67,9 @@ class Input : public EngineService {
   // A value that stays until changed (scripted input, gamepad sticks).
   void SetAxis(std::string_view name, float value);
   void ClearAxis(std::string_view name);
+  // A device's value (keys, sticks, mouse motion of the last frame), added to whatever the axis
+  // reads otherwise, so that keyboard and gamepad work beside an on-screen joystick.
+  void SetDeviceAxis(std::string_view name, float value);
 
   // Pointer events of this frame, for the user interface.
   void QueuePointer(PointerEvent e) { pointerQueue_.push_back(e); }
@@ -79,7 +82,7 @@ class Input : public EngineService {
   };
   Engine& engine_;
   std::map<std::string, VirtualAxis*, std::less<>> virtualAxes_;
-  std::map<std::string, float, std::less<>> fedNext_, fed_, set_;
+  std::map<std::string, float, std::less<>> fedNext_, fed_, set_, device_;
   std::map<std::string, Button, std::less<>> buttons_;
   std::vector<std::pair<std::string, bool>> queued_;  // name, down
   bool backQueued_ = false, backDown_ = false;

@@ -1,0 +1,208 @@
+#include "platform/input/devices.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "platform/core/log.h"
+#include "platform/input/input.h"
+#include "platform/ui/ui_system.h"
+
+namespace wh {
+
+InputDevices::InputDevices(Engine& e) : engine_(e) {
+  const std::string& dir = e.options().dataDir;
+  if (dir.empty()) {
+    bindings_ = Bindings::Defaults();
+  } else {
+    path_ = (std::filesystem::path(dir) / "bindings.json").string();
+    bindings_ = Bindings::LoadOrCreate(path_);
+  }
+}
+
+InputDevices& InputDevices::Get() {
+  return Engine::current()->service<InputDevices>();
+}
+
+void HandleSdlEvent(const SDL_Event& e) {
+  InputDevices::Get().HandleSdlEvent(e);
+}
+
+void InputDevices::SetBindings(Bindings b) {
+  bindings_ = std::move(b);
+  RecomputeKeyAxes();
+}
+
+void InputDevices::SetWindowSize(int width, int height) {
+  windowW_ = width;
+  windowH_ = height;
+}
+
+Vec2 InputDevices::ToScreen(float wx, float wy) const {
+  Vec2 screen = UISystem::ScreenSize();
+  float sx = windowW_ > 0 ? screen.x / windowW_ : 1.f;
+  float sy = windowH_ > 0 ? screen.y / windowH_ : 1.f;
+  // SDL counts y down from the top; the UI counts it up from the bottom.
+  return {wx * sx, screen.y - wy * sy};
+}
+
+int InputDevices::TouchId(SDL_FingerID f, bool create) {
+  if (auto it = touches_.find(f); it != touches_.end()) return it->second;
+  if (!create) return -2;
+  int id = 0;
+  for (bool used = true; used; ++id) {
+    used = false;
+    for (auto& [finger, n] : touches_) used = used || n == id;
+    if (!used) break;
+  }
+  touches_[f] = id;
+  return id;
+}
+
+void InputDevices::Key(SDL_Scancode sc, bool down) {
+  bool was = keysHeld_[sc];
+  if (was == down) return;
+  keysHeld_[sc] = down;
+  const char* name = SDL_GetScancodeName(sc);
+  Input& in = Input::Get();
+  for (auto& b : bindings_.buttons) {
+    if (std::find(b.keys.begin(), b.keys.end(), name) == b.keys.end()) continue;
+    if (b.name == "Back") {
+      if (down) in.PressBackKey();
+    } else if (down) {
+      in.SetButtonDown(b.name);
+    } else {
+      in.SetButtonUp(b.name);
+    }
+  }
+}
+
+void InputDevices::GamepadButton(const std::string& name, bool down) {
+  Input& in = Input::Get();
+  for (auto& b : bindings_.buttons) {
+    if (std::find(b.gamepad.begin(), b.gamepad.end(), name) == b.gamepad.end()) continue;
+    if (b.name == "Back") {
+      if (down) in.PressBackKey();
+    } else if (down) {
+      in.SetButtonDown(b.name);
+    } else {
+      in.SetButtonUp(b.name);
+    }
+  }
+}
+
+void InputDevices::RecomputeKeyAxes() {
+  // Axes are recomputed from held keys every input step; nothing is cached between frames.
+}
+
+void InputDevices::HandleSdlEvent(const SDL_Event& e) {
+  Input& in = Input::Get();
+  switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      if (e.key.repeat) return;
+      Key(e.key.keysym.scancode, e.type == SDL_KEYDOWN);
+      break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which == SDL_TOUCH_MOUSEID) return;  // the touch events carry it
+      if (rightHeld_ || SDL_GetRelativeMouseMode())
+        mouseDelta_ = mouseDelta_ +
+                      Vec2{static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel)};
+      if (leftHeld_)
+        in.QueuePointer({PointerEvent::Phase::Move, -1,
+                         ToScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y))});
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      if (e.button.which == SDL_TOUCH_MOUSEID) return;
+      bool down = e.type == SDL_MOUSEBUTTONDOWN;
+      if (e.button.button == SDL_BUTTON_RIGHT) rightHeld_ = down;
+      if (e.button.button != SDL_BUTTON_LEFT || leftHeld_ == down) return;
+      leftHeld_ = down;
+      in.QueuePointer({down ? PointerEvent::Phase::Down : PointerEvent::Phase::Up, -1,
+                       ToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y))});
+      break;
+    }
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) return;  // the mouse events carry it
+      Vec2 screen = UISystem::ScreenSize();
+      Vec2 p{e.tfinger.x * screen.x, (1.f - e.tfinger.y) * screen.y};
+      if (e.type == SDL_FINGERDOWN) {
+        in.QueuePointer({PointerEvent::Phase::Down, TouchId(e.tfinger.fingerId, true), p});
+      } else {
+        int id = TouchId(e.tfinger.fingerId, false);
+        if (id < 0) return;  // went down before we were listening
+        bool up = e.type == SDL_FINGERUP;
+        in.QueuePointer({up ? PointerEvent::Phase::Up : PointerEvent::Phase::Move, id, p});
+        if (up) touches_.erase(e.tfinger.fingerId);
+      }
+      break;
+    }
+    case SDL_CONTROLLERDEVICEADDED:
+      if (SDL_IsGameController(e.cdevice.which)) {
+        if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
+          pads_[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad))] = pad;
+          Log::Infof("input: gamepad '{}' connected",
+                     SDL_GameControllerName(pad) ? SDL_GameControllerName(pad) : "?");
+        }
+      }
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      if (auto it = pads_.find(e.cdevice.which); it != pads_.end()) {
+        SDL_GameControllerClose(it->second);
+        pads_.erase(it);
+        stick_.clear();  // a stick held at unplugging must not keep pushing
+      }
+      break;
+    case SDL_CONTROLLERAXISMOTION: {
+      const char* name =
+          SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(e.caxis.axis));
+      if (name) stick_[name] = std::clamp(e.caxis.value / 32767.f, -1.f, 1.f);
+      break;
+    }
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+      const char* name = SDL_GameControllerGetStringForButton(
+          static_cast<SDL_GameControllerButton>(e.cbutton.button));
+      if (name) GamepadButton(name, e.type == SDL_CONTROLLERBUTTONDOWN);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void InputDevices::OnInput() {
+  Input& in = Input::Get();
+  float frames = engine_.unscaledDeltaTime() > 0 ? engine_.unscaledDeltaTime() * 60.f : 1.f;
+  auto held = [&](const std::vector<std::string>& keys) {
+    for (auto& k : keys)
+      if (auto it = keysHeld_.find(SDL_GetScancodeFromName(k.c_str()));
+          it != keysHeld_.end() && it->second)
+        return true;
+    return false;
+  };
+  for (const AxisBinding& a : bindings_.axes) {
+    float v = (held(a.positive) ? 1.f : 0.f) - (held(a.negative) ? 1.f : 0.f);
+    float s = 0;
+    if (auto it = stick_.find(a.gamepadAxis); !a.gamepadAxis.empty() && it != stick_.end()) {
+      float m = std::abs(it->second);
+      float dz = bindings_.deadZone;
+      s = m <= dz ? 0.f : std::copysign((m - dz) / (1.f - dz), it->second);
+      if (a.invertGamepad) s = -s;
+    }
+    if (a.mouse.empty()) {
+      v = std::clamp(v + s, -1.f, 1.f);
+    } else {
+      // Mouse motion of the frame (y up), plus the right stick turning at a steady rate.
+      float d = a.mouse == "x" ? mouseDelta_.x : -mouseDelta_.y;
+      v += d * bindings_.mouseSensitivity + s * bindings_.stickLookSpeed * frames;
+    }
+    in.SetDeviceAxis(a.name, v);
+  }
+  mouseDelta_ = {0, 0};
+}
+
+}  // namespace wh

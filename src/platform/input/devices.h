@@ -1,0 +1,59 @@
+#pragma once
+// Devices: turns SDL events (keyboard, mouse, touch, gamepad) into the input layer's axes,
+// virtual buttons, back key and pointer events, as the bindings say.
+//
+// The window calls HandleSdlEvent() for every event it polls, before or during the input step;
+// nothing is needed at the end of a frame.
+#include <SDL2/SDL.h>
+
+#include <map>
+#include <string>
+
+#include "platform/core/engine.h"
+#include "platform/input/bindings.h"
+
+namespace wh {
+
+class InputDevices : public EngineService {
+ public:
+  // Reads DATA/bindings.json (written with the defaults when missing); without a data folder
+  // the defaults apply.
+  explicit InputDevices(Engine& e);
+  int order() const override { return -110; }  // just before the input layer
+  void OnInput() override;
+
+  static InputDevices& Get();  // the current engine's
+
+  void HandleSdlEvent(const SDL_Event& e);
+
+  const Bindings& bindings() const { return bindings_; }
+  void SetBindings(Bindings b);
+  const std::string& bindingsPath() const { return path_; }
+
+  // The window's size in the coordinates of SDL's mouse events, when it differs from the UI's
+  // screen size (high-density displays). 0 x 0: the same.
+  void SetWindowSize(int width, int height);
+
+ private:
+  void Key(SDL_Scancode sc, bool down);
+  void GamepadButton(const std::string& name, bool down);
+  void RecomputeKeyAxes();
+  Vec2 ToScreen(float windowX, float windowY) const;
+  int TouchId(SDL_FingerID f, bool create);
+
+  Engine& engine_;
+  Bindings bindings_;
+  std::string path_;
+  std::map<SDL_Scancode, bool> keysHeld_;
+  std::map<std::string, float> stick_;  // SDL axis name -> -1..1
+  std::map<SDL_JoystickID, SDL_GameController*> pads_;
+  Vec2 mouseDelta_;
+  bool rightHeld_ = false, leftHeld_ = false;
+  std::map<SDL_FingerID, int> touches_;
+  int windowW_ = 0, windowH_ = 0;
+};
+
+// Forwards to the current engine's devices.
+void HandleSdlEvent(const SDL_Event& e);
+
+}  // namespace wh

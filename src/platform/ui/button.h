@@ -1,0 +1,40 @@
+#pragma once
+// Buttons: a click raises onClick when the button and its canvas groups are interactable. The
+// target image shows the normal, pressed or disabled tint.
+#include "platform/core/component.h"
+#include "platform/core/event_list.h"
+#include "platform/ui/image.h"
+#include "platform/ui/pointer_events.h"
+
+namespace wh {
+
+class Button : public Component,
+               public PointerDownHandler,
+               public PointerUpHandler,
+               public PointerClickHandler {
+ public:
+  bool interactable = true;
+  EventList onClick;
+  Ref<Image> targetGraphic;  // default: the Image on the same object
+  Color normalColor{1, 1, 1, 1};
+  Color pressedColor{0.784f, 0.784f, 0.784f, 1};
+  Color disabledColor{0.784f, 0.784f, 0.784f, 0.5f};
+
+  // Interactable itself and under every canvas group above it.
+  bool IsInteractable() const;
+  // Clicks the button as a pointer would (scripted input, keyboard shortcuts).
+  void Press();
+
+  void Awake() override;
+  void Update() override;
+  void OnDisable() override;
+  void OnPointerDown(const PointerEventData& e) override;
+  void OnPointerUp(const PointerEventData& e) override;
+  void OnPointerClick(const PointerEventData& e) override;
+
+ private:
+  void ApplyTint();
+  bool pressed_ = false;
+};
+
+}  // namespace wh

@@ -1,0 +1,75 @@
+#pragma once
+// The user-interface service: screen size, pointer dispatch to the UI's components (after the
+// input layer, in the input step), sprite and font caches, and the draw list the renderer draws.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/ui/font.h"
+#include "platform/ui/pointer_events.h"
+#include "platform/ui/sprite.h"
+
+namespace wh {
+
+class Canvas;
+struct PointerEvent;
+
+// One thing to draw, in screen pixels (origin bottom left).
+struct UIDrawCmd {
+  enum class Kind { Quad, Text };
+  Kind kind = Kind::Quad;
+  Rect rect;                   // Quad: where it goes (already cut to the fill); Text: the label
+  Color color{1, 1, 1, 1};     // alpha includes the canvas groups' alpha
+  SpritePtr sprite;            // Quad: null draws a plain colour
+  Vec2 uv0{0, 0}, uv1{1, 1};   // Quad: image-order UVs of the top-left and bottom-right corners
+  float fillAmount = 1;        // Quad: for information; rect and uv1 already reflect it
+  std::shared_ptr<Font> font;  // Text: the atlas to sample (font->atlas())
+  size_t firstGlyph = 0, glyphCount = 0;  // Text: range in UIDrawList::glyphs
+};
+
+// Back to front: canvases by sort order (ties in scene order), each in hierarchy order.
+struct UIDrawList {
+  std::vector<UIDrawCmd> cmds;
+  std::vector<GlyphQuad> glyphs;
+};
+
+class UISystem : public EngineService {
+ public:
+  explicit UISystem(Engine& e);
+  int order() const override { return -50; }  // after the input layer (-100)
+  void OnInput() override;
+
+  static UISystem& Get();  // the current engine's
+
+  // The window sets this when it opens or resizes; headless runs keep 1280 x 720.
+  static void SetScreenSize(int width, int height);
+  static Vec2 ScreenSize();
+
+  UIDrawList BuildDrawList() const;
+
+  // The topmost object under the point that takes the pointer (image or text with raycastTarget,
+  // not under a canvas group that lets it through), or null.
+  GameObject* Raycast(Vec2 screenPoint) const;
+
+  // Cached by name (see Codec<SpritePtr>); a missing file logs once and gives the placeholder.
+  SpritePtr sprite(const std::string& name);
+  std::shared_ptr<Font> font(const std::string& name);
+
+ private:
+  struct Press {
+    Ref<GameObject> down, drag, click;
+    Vec2 pressPosition, last;
+  };
+  void Dispatch(const PointerEvent& e);
+  std::vector<Canvas*> SortedCanvases() const;
+
+  Engine& engine_;
+  Vec2 screen_{1280, 720};
+  std::map<int, Press> presses_;
+  std::map<std::string, SpritePtr> sprites_;
+  std::map<std::string, std::shared_ptr<Font>> fonts_;
+};
+
+}  // namespace wh
