@@ -1,3 +1,4 @@
+#include "platform/core/scene.h"
 #include "ui_fixture.h"
 
 namespace wh::test {
@@ -118,6 +119,57 @@ TEST_F(UITest, PreserveAspectFitsTheSpriteInside) {
   UIDrawList list = UISystem::Get().BuildDrawList();
   ASSERT_EQ(list.cmds.size(), 1u);
   ExpectRect(list.cmds[0].rect, 590, 310, 100, 100);
+}
+
+}  // namespace
+}  // namespace wh::test
+
+namespace wh::test {
+namespace {
+
+TEST_F(UITest, MenusAreBuiltFromSceneData) {
+  LoadError err;
+  auto doc = JsonDocument::Parse(R"({ "objects": [
+    { "name": "Canvas", "components": [
+        { "type": "RectTransform" }, { "type": "Canvas", "sortingOrder": 2 },
+        { "type": "CanvasScaler", "uiScaleMode": "ScaleWithScreenSize",
+          "referenceResolution": [640, 360], "matchWidthOrHeight": 1 },
+        { "type": "CanvasGroup", "alpha": 0.5 } ],
+      "children": [
+        { "name": "Play", "components": [
+            { "type": "RectTransform", "sizeDelta": [100, 40], "anchoredPosition": [0, -50] },
+            { "type": "Image", "sprite": "builtin:panel", "color": [0.2, 0.4, 0.6], "fillAmount": 3 },
+            { "type": "Button", "onClick": [ { "target": "Canvas/Play", "component": "Button",
+                                               "op": "Press" } ] } ],
+          "children": [
+            { "name": "Label", "components": [
+                { "type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0] },
+                { "type": "Text", "text": "Play", "fontSize": 20, "alignment": "MiddleCenter" } ] } ] },
+        { "name": "Volume", "components": [
+            { "type": "RectTransform", "sizeDelta": [200, 20] },
+            { "type": "Slider", "minValue": 0, "maxValue": 10, "wholeNumbers": true, "value": 12 } ] } ] } ] })",
+                                 "menu.scene.json", &err);
+  ASSERT_TRUE(doc) << err.ToString();
+  ASSERT_TRUE(engine->scenes().Instantiate(*doc, &err)) << err.ToString();
+  Frames(1);
+  GameObject* play = engine->Find("Canvas/Play");
+  ASSERT_TRUE(play);
+  Image* img = play->GetComponent<Image>();
+  EXPECT_EQ(img->sprite->name(), "builtin:panel");
+  EXPECT_FLOAT_EQ(img->fillAmount, 1);
+  ExpectRect(play->GetComponent<RectTransform>()->screenRect(), 540, 220, 200, 80);  // scale 2
+  EXPECT_FLOAT_EQ(engine->Find("Canvas/Volume")->GetComponent<Slider>()->value, 10);
+  UIDrawList list = UISystem::Get().BuildDrawList();
+  ASSERT_EQ(list.cmds.size(), 2u);
+  EXPECT_FLOAT_EQ(list.cmds[0].color.w, 0.5f);
+  EXPECT_EQ(list.cmds[1].kind, UIDrawCmd::Kind::Text);
+  EXPECT_EQ(list.cmds[1].glyphCount, 4u);
+  // Bad values name the field.
+  auto bad = JsonDocument::Parse(R"({ "objects": [ { "name": "T", "components": [
+      { "type": "Text", "alignment": "Middle" } ] } ] })", "bad.scene.json", &err);
+  ASSERT_TRUE(bad);
+  EXPECT_FALSE(engine->scenes().Instantiate(*bad, &err));
+  EXPECT_NE(err.ToString().find("alignment"), std::string::npos) << err.ToString();
 }
 
 }  // namespace
