@@ -73,6 +73,7 @@ void Animation::Start(int index) {
   playing_ = index;
   time_ = 0;
   fresh_ = true;
+  startedAt_ = engine().time();
   ++generation_;
   binding_.Bind(gameObject(), states_[index].clip, warned_);
 }
@@ -117,7 +118,10 @@ void Animation::Animate(float dt, float /*unscaledDt*/) {
   const AnimationClip& c = *s.clip;
   double prev = time_;
   bool first = fresh_;
-  if (!fresh_) time_ += double(dt) * std::max(0.f, s.speed);
+  // A clip started during this frame's earlier steps begins at 0; one started between frames
+  // has already run for this frame's time, like a wait started then.
+  double run = first ? engine().time() - startedAt_ : double(dt);
+  time_ += std::max(0.0, run) * std::max(0.f, s.speed);
   fresh_ = false;
   binding_.Sample(ClipLocalTime(c, time_));
   // Events may play another clip, stop this one or disable the component: stop firing then.

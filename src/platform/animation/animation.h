@@ -59,7 +59,8 @@ class Animation : public Component, public Animated {
   bool built_ = false;
   int playing_ = -1;
   double time_ = 0;
-  bool fresh_ = false;  // started this frame: shown at time 0 before it advances
+  bool fresh_ = false;    // started since the last step
+  double startedAt_ = 0;  // engine time of the start
   int generation_ = 0;
   ClipBinding binding_;
   std::vector<std::string> warned_;

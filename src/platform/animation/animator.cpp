@@ -183,6 +183,7 @@ void Animator::Enter(int state) {
   current_ = state;
   time_ = 0;
   fresh_ = true;
+  startedAt_ = engine().time();
   ++generation_;
   bindings_[state].Bind(gameObject(), states[state].clip, warned_);
 }
@@ -254,13 +255,14 @@ void Animator::Animate(float dt, float /*unscaledDt*/) {
   const AnimatorState& st = states[current_];
   double prev = time_;
   bool first = fresh_;
-  if (!fresh_) {
+  {
     float s = speed * st.speed;
     if (!st.speedParameter.empty()) {
       for (size_t i = 0; i < parameters.size(); ++i)
         if (parameters[i].name == st.speedParameter) s *= values_[i];
     }
-    time_ += double(dt) * std::max(0.f, s);
+    double run = first ? engine().time() - startedAt_ : double(dt);
+    time_ += std::max(0.0, run) * std::max(0.f, s);
   }
   fresh_ = false;
   if (st.clip) {

@@ -194,6 +194,7 @@ class Animator : public Component, public Animated {
   int current_ = -1;
   double time_ = 0;
   bool fresh_ = false;
+  double startedAt_ = 0;
   int generation_ = 0;
   std::vector<std::string> warned_;
   Bone head_, body_;

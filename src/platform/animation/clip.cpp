@@ -370,12 +370,16 @@ void ClipBinding::Sample(double local) {
         o->transform.SetLocalRotation(f > 0 ? Slerp(t.quats[i], t.quats[j], f) : t.quats[i]);
         break;
       case ClipTrack::Kind::Active: {
-        bool on = t.numbers[f >= 1 ? j : i] >= 0.5f;
+        bool on = t.numbers[i] >= 0.5f;
         if (o->activeSelf() != on) o->SetActive(on);
         break;
       }
       case ClipTrack::Kind::Field:
-        if (tg.field.bound()) tg.field.SetNumber(t.numbers[i] + (t.numbers[j] - t.numbers[i]) * f);
+        if (!tg.field.bound()) break;
+        if (tg.field.stepped())
+          tg.field.SetNumber(t.numbers[i]);
+        else
+          tg.field.SetNumber(t.numbers[i] + (t.numbers[j] - t.numbers[i]) * f);
         break;
     }
   }

@@ -81,6 +81,8 @@ class FieldBinding {
   // component's enabled flag.
   bool Bind(GameObject* obj, const std::string& type, const std::string& field, std::string* why);
   bool bound() const { return kind_ != Kind::None && comp_.get() != nullptr; }
+  // Flags step from key to key instead of blending.
+  bool stepped() const { return kind_ == Kind::Bool || kind_ == Kind::Enabled; }
   // False when the value no longer fits (the binding is then dropped).
   bool SetNumber(float v);
   bool SetText(const std::string& v);

@@ -85,11 +85,16 @@ void TimelinePlayer::OnDisable() {
   Stop();
 }
 
+double TimelinePlayer::Now() const {
+  return updateMode == TimelineUpdate::Game ? engine().time() : engine().realtime();
+}
+
 void TimelinePlayer::Play() {
   if (playing_) return;
   playing_ = true;
   paused_ = false;
   fresh_ = true;
+  startedAt_ = Now();
   time = 0;
   Bind();
 }
@@ -158,7 +163,10 @@ void TimelinePlayer::Animate(float dt, float unscaledDt) {
   if (!playing_ || paused_) return;
   double prev = time;
   bool first = fresh_;
-  if (!fresh_) time += updateMode == TimelineUpdate::Game ? dt : unscaledDt;
+  if (fresh_)
+    time = std::max(0.0, Now() - startedAt_);
+  else
+    time += updateMode == TimelineUpdate::Game ? dt : unscaledDt;
   fresh_ = false;
   double d = duration();
   if (time < d - kEps) {

@@ -151,6 +151,8 @@ class TimelinePlayer : public Component, public Animated {
   void Finish();
 
   bool playing_ = false, paused_ = false, fresh_ = false;
+  double startedAt_ = 0;
+  double Now() const;
   std::vector<TrackState> state_;
   std::vector<std::string> warned_;
 };

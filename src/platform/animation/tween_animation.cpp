@@ -71,6 +71,8 @@ void TweenAnimation::DOPlay() {
     for (size_t i = 1; i < path_.size(); ++i) turns_.push_back(Euler(path_[i]));
   }
   elapsed_ = 0;
+  fresh_ = true;
+  startedAt_ = ignoreTimeScale ? engine().realtime() : engine().time();
   playing_ = true;
   paused_ = false;
 }
@@ -129,13 +131,19 @@ void TweenAnimation::Apply(float share) {
 
 void TweenAnimation::Animate(float dt, float unscaledDt) {
   if (!playing_ || paused_) return;
-  elapsed_ += ignoreTimeScale ? unscaledDt : dt;
-  float t = elapsed_ - std::max(0.f, delay);
+  if (fresh_) {
+    double now = ignoreTimeScale ? engine().realtime() : engine().time();
+    elapsed_ = std::max(0.0, now - startedAt_);
+    fresh_ = false;
+  } else {
+    elapsed_ += ignoreTimeScale ? unscaledDt : dt;
+  }
+  double t = elapsed_ - std::max(0.f, delay);
   if (t < 0) return;
-  float d = std::max(duration, 1e-4f);
-  float loop = std::floor(t / d);
-  bool done = loops > 0 && loop >= static_cast<float>(loops);
-  float local = done ? 1.f : (t - loop * d) / d;
+  double d = std::max(duration, 1e-4f);
+  double loop = std::floor(t / d + 1e-6);
+  bool done = loops > 0 && loop >= loops;
+  float local = done ? 1.f : static_cast<float>(std::max(0.0, t - loop * d) / d);
   long index = done ? loops - 1 : static_cast<long>(loop);
   bool backwards = loopType == TweenLoop::Yoyo && (index % 2) == 1;
   float share = ApplyEase(ease, local);

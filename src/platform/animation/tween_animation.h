@@ -45,7 +45,7 @@ class TweenAnimation : public Component, public Animated {
   // Stops the tween where it is; a later DOPlay starts it afresh.
   void DOKill();
   bool isPlaying() const { return playing_ && !paused_; }
-  float elapsed() const { return elapsed_; }
+  double elapsed() const { return elapsed_; }
 
   void Start() override;
   void OnEnable() override;
@@ -57,7 +57,9 @@ class TweenAnimation : public Component, public Animated {
   void Apply(float share);
 
   bool playing_ = false, paused_ = false;
-  float elapsed_ = 0;
+  double elapsed_ = 0;
+  bool fresh_ = false;
+  double startedAt_ = 0;
   std::vector<Vec3> path_;  // start value, then the points
   std::vector<Quat> turns_;
 };
