@@ -508,7 +508,7 @@ Buf DeathCry(Rng& r) {
   Envelope(src, [&](double t) {
     double a = std::min(1.0, t / 0.04);
     double d = t < 0.9 ? 1.0 : std::exp(-(t - 0.9) / 0.3);
-    return a * d;
+    return a * d * std::min(1.0, (len - t) / 0.25);  // to nothing before the source ends
   });
   Buf out(src.size(), 0.f);
   struct F {
@@ -550,7 +550,9 @@ Buf Jumpscare(Rng& r) {
   double len = 2.2;
   Buf out;
   Buf boom = Sine(len, [](double t) { return 28 + 62 * std::exp(-t / 0.25); });
-  Envelope(boom, [](double t) { return std::min(1.0, t / 0.004) * std::exp(-t / 0.5); });
+  Envelope(boom, [](double t) {
+    return std::min(1.0, t / 0.004) * std::exp(-t / 0.5) * std::min(1.0, (2.2 - t) / 0.4);
+  });
   Mix(out, boom, 0, 1.f);
   Mix(out, Filter(Burst(r, 0.001, 0.03), LP(3000)), 0, 0.7f);
   // A screech of four strings a semitone apart, trembling, and a low brass cluster.
@@ -559,14 +561,17 @@ Buf Jumpscare(Rng& r) {
         len, [f](double t) { return f * (1 + 0.03 * std::min(1.0, t / 1.5)); }, 1.3, 7000,
         r.range(0, 6.28f));
     Envelope(s, [](double t) {
-      return std::min(1.0, t / 0.012) * std::exp(-t / 0.7) * (1 + 0.45 * std::sin(kTau * 11 * t));
+      return std::min(1.0, t / 0.012) * std::exp(-t / 0.7) * (1 + 0.45 * std::sin(kTau * 11 * t)) *
+             std::min(1.0, (2.2 - t) / 0.4);
     });
     Mix(out, s, 0, 0.22f);
   }
   for (double f : {110.0, 116.5, 123.5}) {
     Buf s = Tone(
         len, [f](double) { return f; }, 0.9, 3000, r.range(0, 6.28f));
-    Envelope(s, [](double t) { return std::min(1.0, t / 0.01) * std::exp(-t / 0.6); });
+    Envelope(s, [](double t) {
+      return std::min(1.0, t / 0.01) * std::exp(-t / 0.6) * std::min(1.0, (2.2 - t) / 0.4);
+    });
     Mix(out, s, 0, 0.25f);
   }
   Drive(out, 1.6f);
@@ -653,6 +658,7 @@ Buf Whisper(Rng& r, int variant) {
   double total = t;
   Envelope(out,
            [total](double x) { return 0.5 + 0.5 * std::sin(std::min(1.0, x / total) * 3.14159); });
+  out = Filter(out, LP(9000));
   out = Reverb(out, 1.0, 0.35, 1.2, 0.4);
   Finish(out, -10, 0.1);
   return out;

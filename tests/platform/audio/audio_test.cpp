@@ -296,6 +296,17 @@ TEST_P(AudioTest, RegisteredFieldsAndOperations) {
   // The same name is the same clip.
   EXPECT_EQ(AudioClip::Load("danger_loop"), s->clip);
   EXPECT_EQ(Errors(), 0);
+
+  // Lists of clips, as game components hold them; an unknown name is an error line and a
+  // silent clip, not a rejected scene.
+  std::vector<AudioClipPtr> clips;
+  Codec<std::vector<AudioClipPtr>>::Read(clips, json{"creak_1", "no_such_sound", nullptr}, refs);
+  ASSERT_EQ(clips.size(), 3u);
+  EXPECT_FALSE(clips[0]->empty());
+  EXPECT_TRUE(clips[1]->empty());
+  EXPECT_EQ(clips[2], nullptr);
+  EXPECT_EQ(Errors(), 1);
+  EXPECT_THROW(t->field("clip")->read(s, 3, refs), FieldError);
 }
 
 INSTANTIATE_TEST_SUITE_P(Audio, AudioTest, ::testing::Values(Device::Null, Device::None),
