@@ -1,0 +1,765 @@
+#include "platform/render/renderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/bridge/screen.h"
+#include "platform/core/paths.h"
+#include "platform/core/scene.h"
+#include "platform/render/camera.h"
+#include "platform/render/light.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/outline_highlight.h"
+#include "platform/ui/font.h"
+#include "platform/ui/ui_system.h"
+
+namespace wh {
+
+namespace {
+
+constexpr int kMaxLights = 8;
+
+const char* kLitVs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormalMat;
+uniform vec2 uTiling;
+uniform float uOutline;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+void main() {
+  vec3 n = normalize(uNormalMat * aNormal);
+  vec4 w = uModel * vec4(aPos, 1.0);
+  w.xyz += n * uOutline;
+  vWorld = w.xyz;
+  vNormal = n;
+  vUv = aUv * uTiling;
+  gl_Position = uViewProj * w;
+}
+)";
+
+// Lights: pos.w is the type (0 spot, 1 directional, 2 point), dir.w the cosine of the spot's half
+// angle, color.w the range.
+const char* kLitFs = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+uniform sampler2D uTex;
+uniform vec4 uColor;
+uniform vec3 uEmission;
+uniform int uUnlit;
+uniform vec3 uAmbient;
+uniform vec3 uCamPos;
+uniform int uLightCount;
+uniform vec4 uLightPos[8];
+uniform vec4 uLightDir[8];
+uniform vec4 uLightColor[8];
+uniform vec3 uFog;
+uniform vec3 uFogColor;
+out vec4 frag;
+void main() {
+  vec4 base = texture(uTex, vUv) * uColor;
+  if (uUnlit != 0) { frag = vec4(base.rgb, 1.0); return; }
+  vec3 n = normalize(vNormal);
+  vec3 light = uAmbient;
+  for (int i = 0; i < uLightCount; ++i) {
+    vec3 L;
+    float att = 1.0;
+    if (uLightPos[i].w == 1.0) {
+      L = -uLightDir[i].xyz;
+    } else {
+      vec3 d = uLightPos[i].xyz - vWorld;
+      float dist = length(d);
+      L = d / max(dist, 1e-4);
+      float x = min(dist / uLightColor[i].w, 1.0);
+      att = (1.0 - x * x);
+      att *= att;
+      if (uLightPos[i].w == 0.0) {
+        float c = dot(-L, uLightDir[i].xyz);
+        float outer = uLightDir[i].w;
+        att *= smoothstep(outer, mix(outer, 1.0, 0.3), c);
+      }
+    }
+    light += uLightColor[i].rgb * (max(dot(n, L), 0.0) * att);
+  }
+  vec3 col = base.rgb * light + uEmission;
+  if (uFog.z > 0.0) {
+    float f = clamp((uFog.y - length(vWorld - uCamPos)) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
+    col = mix(uFogColor, col, f);
+  }
+  frag = vec4(col, 1.0);
+}
+)";
+
+const char* kUiVs = R"(#version 330 core
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// Mode 0 samples a picture, mode 1 a glyph atlas's coverage.
+const char* kUiFs = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTex;
+uniform int uMode;
+out vec4 frag;
+void main() {
+  vec4 t = texture(uTex, vUv);
+  if (uMode == 1) t = vec4(1.0, 1.0, 1.0, t.r);
+  frag = t * vColor;
+}
+)";
+
+unsigned Compile(GLenum kind, const char* src, std::string* log) {
+  GLuint s = glCreateShader(kind);
+  glShaderSource(s, 1, &src, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char buf[2048];
+    glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
+    *log = buf;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+unsigned Link(const char* vs, const char* fs, std::string* log) {
+  GLuint v = Compile(GL_VERTEX_SHADER, vs, log);
+  if (!v) return 0;
+  GLuint f = Compile(GL_FRAGMENT_SHADER, fs, log);
+  if (!f) {
+    glDeleteShader(v);
+    return 0;
+  }
+  GLuint p = glCreateProgram();
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  glLinkProgram(p);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char buf[2048];
+    glGetProgramInfoLog(p, sizeof buf, nullptr, buf);
+    *log = buf;
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
+bool HasCurrentContext() {
+  return glGetString(GL_VERSION) != nullptr;
+}
+
+std::string AssetsDir(const Engine& e) {
+  return e.options().assetsDir.empty() ? DefaultAssetsDir() : e.options().assetsDir;
+}
+
+bool SafeAssetName(const std::string& n) {
+  return !n.empty() && n.front() != '/' && n.find("..") == std::string::npos;
+}
+
+struct LightData {
+  float pos[4], dir[4], color[4];
+};
+
+float MaxScale(const Mat4& m) {
+  float s = 0;
+  for (int c = 0; c < 3; ++c) s = std::max(s, Vec3{m.at(0, c), m.at(1, c), m.at(2, c)}.magnitude());
+  return s;
+}
+
+}  // namespace
+
+Renderer::Renderer(Engine& e) : engine_(e) {}
+
+Renderer::~Renderer() {
+  // Only with a context still current; otherwise the context took the objects with it.
+  if (gpuReady_ && HasCurrentContext()) ReleaseGpu();
+}
+
+int Renderer::U(const char* name) {
+  auto it = litUniforms_.find(name);
+  if (it != litUniforms_.end()) return it->second;
+  int loc = glGetUniformLocation(litProgram_, name);
+  litUniforms_[name] = loc;
+  return loc;
+}
+
+bool Renderer::InitGpu() {
+  if (gpuReady_) return true;
+  if (gpuFailed_) return false;
+  if (!HasCurrentContext()) {
+    gpuFailed_ = true;
+    Log::Error("render: no OpenGL context; nothing will be drawn");
+    return false;
+  }
+  std::string log;
+  litProgram_ = Link(kLitVs, kLitFs, &log);
+  if (litProgram_) uiProgram_ = Link(kUiVs, kUiFs, &log);
+  if (!litProgram_ || !uiProgram_) {
+    gpuFailed_ = true;
+    Log::Errorf("render: shaders failed to build: {}", log);
+    return false;
+  }
+  glGenVertexArrays(1, &uiVao_);
+  glGenBuffers(1, &uiVbo_);
+  glBindVertexArray(uiVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+  const GLsizei stride = 8 * sizeof(float);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<void*>(2 * sizeof(float)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<void*>(4 * sizeof(float)));
+  glBindVertexArray(0);
+  whiteTex_ = UploadTexture(MakeSolid({1, 1, 1, 1}), false);
+  placeholderTex_ = UploadTexture(MakePlaceholder(), false);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  gpuReady_ = true;
+  Log::Infof("render: {} ({})", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+             reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+  return true;
+}
+
+void Renderer::ReleaseGpu() {
+  if (!gpuReady_) return;
+  for (auto& [n, m] : meshes_) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ebo);
+  }
+  meshes_.clear();
+  for (auto& [n, t] : textures_)
+    if (!t.placeholder) glDeleteTextures(1, &t.id);
+  textures_.clear();
+  for (auto& [n, t] : spriteTextures_) glDeleteTextures(1, &t.id);
+  spriteTextures_.clear();
+  for (auto& [n, t] : atlasTextures_) glDeleteTextures(1, &t.id);
+  atlasTextures_.clear();
+  glDeleteTextures(1, &whiteTex_);
+  glDeleteTextures(1, &placeholderTex_);
+  glDeleteBuffers(1, &uiVbo_);
+  glDeleteVertexArrays(1, &uiVao_);
+  glDeleteProgram(litProgram_);
+  glDeleteProgram(uiProgram_);
+  if (fbo_) glDeleteFramebuffers(1, &fbo_);
+  if (colorRb_) glDeleteRenderbuffers(1, &colorRb_);
+  if (depthRb_) glDeleteRenderbuffers(1, &depthRb_);
+  fbo_ = colorRb_ = depthRb_ = 0;
+  fbW_ = fbH_ = 0;
+  litUniforms_.clear();
+  gpuReady_ = false;
+  haveFrame_ = false;
+}
+
+void Renderer::EnsureTarget(int w, int h) {
+  if (fbo_ && w == fbW_ && h == fbH_) return;
+  if (!fbo_) {
+    glGenFramebuffers(1, &fbo_);
+    glGenRenderbuffers(1, &colorRb_);
+    glGenRenderbuffers(1, &depthRb_);
+  }
+  glBindRenderbuffer(GL_RENDERBUFFER, colorRb_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+  glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+    Log::Error("render: the frame buffer is incomplete");
+  fbW_ = w;
+  fbH_ = h;
+}
+
+Renderer::GpuMesh Renderer::Upload(const MeshData& m) {
+  GpuMesh g;
+  glGenVertexArrays(1, &g.vao);
+  glGenBuffers(1, &g.vbo);
+  glGenBuffers(1, &g.ebo);
+  glBindVertexArray(g.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.vertices.size() * sizeof(Vertex)),
+               m.vertices.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+               static_cast<GLsizeiptr>(m.indices.size() * sizeof(uint32_t)), m.indices.data(),
+               GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                        reinterpret_cast<void*>(offsetof(Vertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                        reinterpret_cast<void*>(offsetof(Vertex, normal)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                        reinterpret_cast<void*>(offsetof(Vertex, uv)));
+  glBindVertexArray(0);
+  g.count = static_cast<int>(m.indices.size());
+  g.center = (m.boundsMin + m.boundsMax) * 0.5f;
+  g.radius = (m.boundsMax - m.boundsMin).magnitude() * 0.5f;
+  return g;
+}
+
+unsigned Renderer::UploadTexture(const Bitmap& b, bool mipmaps) {
+  GLuint id = 0;
+  glGenTextures(1, &id);
+  glBindTexture(GL_TEXTURE_2D, id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, b.width, b.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               b.rgba.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  if (mipmaps) {
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+  } else {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  }
+  return id;
+}
+
+const Renderer::GpuMesh& Renderer::MeshFor(const std::string& name) {
+  auto it = meshes_.find(name);
+  if (it != meshes_.end()) return it->second;
+  std::optional<MeshData> data = MakePrimitive(name);
+  bool placeholder = false;
+  if (!data) {
+    std::string file = name.size() > 4 && name.ends_with(".obj") ? name : name + ".obj";
+    std::string path = AssetsDir(engine_) + "/models/" + file;
+    std::string error;
+    bool ok = false;
+    std::string text;
+    if (!SafeAssetName(name))
+      error = "not a name inside assets/models";
+    else
+      text = ReadFile(path, &ok);
+    if (ok)
+      data = ParseObj(text, path, &error);
+    else if (error.empty())
+      error = "file not found: " + path;
+    if (!data) {
+      Log::Errorf("render: mesh '{}': {}; drawing a magenta box instead", name, error);
+      data = MakeBox();
+      placeholder = true;
+    }
+  }
+  GpuMesh g = Upload(*data);
+  g.placeholder = placeholder;
+  return meshes_[name] = g;
+}
+
+const Renderer::GpuTexture& Renderer::TextureFor(const std::string& name) {
+  auto it = textures_.find(name);
+  if (it != textures_.end()) return it->second;
+  GpuTexture t;
+  std::optional<Bitmap> bmp = name.empty() ? MakeSolid({1, 1, 1, 1}) : MakeProceduralTexture(name);
+  if (!bmp) {
+    std::string file = name.find('.') == std::string::npos ? name + ".png" : name;
+    std::string path = AssetsDir(engine_) + "/textures/" + file;
+    std::string error;
+    bool ok = false;
+    std::string bytes;
+    if (!SafeAssetName(name))
+      error = "not a name inside assets/textures";
+    else
+      bytes = ReadFile(path, &ok);
+    if (ok)
+      bmp = DecodeImage(bytes, &error);
+    else if (error.empty())
+      error = "file not found: " + path;
+    if (!bmp) {
+      Log::Errorf("render: texture '{}': {}; drawing magenta instead", name, error);
+      bmp = MakePlaceholder();
+      t.placeholder = true;
+    }
+  }
+  t.id = t.placeholder ? placeholderTex_ : UploadTexture(*bmp, true);
+  return textures_[name] = t;
+}
+
+void Renderer::Collect(GameObject& o, const Mat4& parent, const OutlineHighlight* outline,
+                       std::vector<Draw>& draws) {
+  if (!o.activeSelf() || o.destroyPending()) return;
+  const Transform& t = o.transform;
+  Mat4 world = parent * Mat4::TRS(t.localPosition(), t.localRotation(), t.localScale());
+  for (auto& c : o.components()) {
+    if (!c->enabled()) continue;
+    if (auto* oh = dynamic_cast<const OutlineHighlight*>(c.get())) outline = oh;
+  }
+  for (auto& c : o.components()) {
+    if (!c->enabled()) continue;
+    if (auto* mr = dynamic_cast<const MeshRenderer*>(c.get()))
+      draws.push_back({mr, nullptr, world, 0, outline});
+  }
+  for (auto& ch : o.children()) Collect(*ch, world, outline, draws);
+}
+
+void Renderer::OnRender() {
+  if (!Render(Screen::width(), Screen::height())) return;
+  if (presentToWindow) Present();
+}
+
+bool Renderer::Render(int width, int height) {
+  if (width <= 0 || height <= 0 || !InitGpu()) return false;
+  stats_ = {};
+  // What is drawn is the screen: the user interface lays out for this size.
+  Screen::SetSize(width, height);
+  UISystem::SetScreenSize(width, height);
+  if (++frames_ % 600 == 0) PurgeUiTextures();
+  EnsureTarget(width, height);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  glViewport(0, 0, width, height);
+  DrawScene(width, height);
+  DrawUi(width, height);
+  haveFrame_ = true;
+  return true;
+}
+
+void Renderer::DrawScene(int w, int h) {
+  Camera* cam = Camera::main();
+  Vec3 camPos = cam ? cam->transform().position() : Vec3{};
+  Quat camRot = cam ? cam->transform().rotation() : Quat{};
+  if (viewOverride) {
+    camPos = viewOverride->position;
+    camRot = viewOverride->rotation;
+  }
+  Color bg = cam ? (cam->fog ? cam->fogColor : cam->backgroundColor) : Color{0, 0, 0, 1};
+  glClearColor(bg.x, bg.y, bg.z, 1);
+  glClearDepth(1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (!cam) return;
+
+  float aspect = cam->aspect > 0 ? cam->aspect : static_cast<float>(w) / static_cast<float>(h);
+  float nearZ = std::max(cam->nearClipPlane, 1e-3f);
+  float farZ = std::max(cam->farClipPlane, nearZ + 1e-2f);
+  float fov = Clamp(cam->fieldOfView, 1, 179);
+  Mat4 view = Mat4::View(camPos, camRot);
+  Mat4 viewProj = Mat4::Perspective(fov, aspect, nearZ, farZ) * view;
+
+  // Objects and lights of the active scene and of the objects kept across loads.
+  draws_.clear();
+  Mat4 identity;
+  for (auto& r : engine_.activeScene().roots()) Collect(*r, identity, nullptr, draws_);
+  for (auto& r : engine_.persistentScene().roots()) Collect(*r, identity, nullptr, draws_);
+
+  Vec3 ambient{};
+  std::vector<std::pair<float, LightData>> lights;
+  for (Light* l : engine_.FindObjectsOfType<Light>()) {
+    if (!l->enabled() || l->intensity <= 0) continue;
+    Vec3 c = Vec3{l->color.x, l->color.y, l->color.z} * l->intensity;
+    if (l->type == LightType::Ambient) {
+      ambient += c;
+      continue;
+    }
+    Vec3 p = l->transform().position(), d = l->transform().forward();
+    float range = std::max(l->range, 1e-3f);
+    float type = l->type == LightType::Spot ? 0.f : l->type == LightType::Directional ? 1.f : 2.f;
+    float cosHalf = std::cos(Clamp(l->spotAngle, 1, 179) * 0.5f * kDeg2Rad);
+    // Directional lights first, then those whose reach comes closest to the camera.
+    float priority = type == 1.f ? -1e9f : Distance(p, camPos) - range;
+    lights.push_back(
+        {priority, {{p.x, p.y, p.z, type}, {d.x, d.y, d.z, cosHalf}, {c.x, c.y, c.z, range}}});
+  }
+  std::sort(lights.begin(), lights.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  int lightCount = std::min<int>(static_cast<int>(lights.size()), kMaxLights);
+  stats_.lights = lightCount;
+
+  // Cull against the view frustum, then draw front to back so hidden pixels are skipped early.
+  float tanY = std::tan(fov * 0.5f * kDeg2Rad), tanX = tanY * aspect;
+  float cy = 1 / std::sqrt(1 + tanY * tanY), sy = tanY * cy;
+  float cx = 1 / std::sqrt(1 + tanX * tanX), sx = tanX * cx;
+  size_t kept = 0;
+  for (auto& d : draws_) {
+    d.mesh = &MeshFor(d.mr->mesh);
+    Vec3 vc = view.MulPoint(d.model.MulPoint(d.mesh->center));
+    float r = d.mesh->radius * MaxScale(d.model) + (d.outline ? d.outline->width : 0.f);
+    bool out = vc.z + r < nearZ || vc.z - r > farZ || std::fabs(vc.x) * cx - vc.z * sx > r ||
+               std::fabs(vc.y) * cy - vc.z * sy > r;
+    if (out) {
+      ++stats_.meshesCulled;
+      continue;
+    }
+    d.depth = vc.z;
+    draws_[kept++] = d;
+  }
+  draws_.resize(kept);
+  std::sort(draws_.begin(), draws_.end(),
+            [](const Draw& a, const Draw& b) { return a.depth < b.depth; });
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CW);
+  glDisable(GL_BLEND);
+  glUseProgram(litProgram_);
+  glUniformMatrix4fv(U("uViewProj"), 1, GL_FALSE, viewProj.m);
+  glUniform3f(U("uAmbient"), ambient.x, ambient.y, ambient.z);
+  glUniform3f(U("uCamPos"), camPos.x, camPos.y, camPos.z);
+  glUniform3f(U("uFog"), cam->fogStart, cam->fogEnd, cam->fog ? 1.f : 0.f);
+  glUniform3f(U("uFogColor"), cam->fogColor.x, cam->fogColor.y, cam->fogColor.z);
+  glUniform1i(U("uTex"), 0);
+  glUniform1i(U("uLightCount"), lightCount);
+  if (lightCount > 0) {
+    float pos[kMaxLights * 4], dir[kMaxLights * 4], col[kMaxLights * 4];
+    for (int i = 0; i < lightCount; ++i)
+      for (int k = 0; k < 4; ++k) {
+        pos[i * 4 + k] = lights[i].second.pos[k];
+        dir[i * 4 + k] = lights[i].second.dir[k];
+        col[i * 4 + k] = lights[i].second.color[k];
+      }
+    glUniform4fv(U("uLightPos"), lightCount, pos);
+    glUniform4fv(U("uLightDir"), lightCount, dir);
+    glUniform4fv(U("uLightColor"), lightCount, col);
+  }
+  glActiveTexture(GL_TEXTURE0);
+
+  auto drawOne = [&](const Draw& d, bool outline) {
+    float nm[9];
+    d.model.NormalMatrix(nm);
+    glUniformMatrix4fv(U("uModel"), 1, GL_FALSE, d.model.m);
+    glUniformMatrix3fv(U("uNormalMat"), 1, GL_FALSE, nm);
+    const Material& m = d.mr->material;
+    if (outline) {
+      glBindTexture(GL_TEXTURE_2D, whiteTex_);
+      glUniform4f(U("uColor"), d.outline->color.x, d.outline->color.y, d.outline->color.z, 1);
+      glUniform1i(U("uUnlit"), 1);
+      glUniform1f(U("uOutline"), d.outline->width);
+    } else {
+      bool magenta = d.mesh->placeholder;
+      unsigned texId = placeholderTex_;
+      if (!magenta) {
+        const GpuTexture& tex = TextureFor(m.texture);
+        magenta = tex.placeholder;
+        texId = tex.id;
+      }
+      glBindTexture(GL_TEXTURE_2D, texId);
+      if (magenta)
+        glUniform4f(U("uColor"), 1, 1, 1, 1);
+      else
+        glUniform4f(U("uColor"), m.color.x, m.color.y, m.color.z, m.color.w);
+      glUniform3f(U("uEmission"), m.emission.x, m.emission.y, m.emission.z);
+      glUniform2f(U("uTiling"), m.tiling.x, m.tiling.y);
+      // Placeholders glow so they are seen even in the dark.
+      glUniform1i(U("uUnlit"), magenta ? 1 : 0);
+      glUniform1f(U("uOutline"), 0);
+    }
+    glBindVertexArray(d.mesh->vao);
+    glDrawElements(GL_TRIANGLES, d.mesh->count, GL_UNSIGNED_INT, nullptr);
+    ++stats_.drawCalls;
+  };
+  for (const Draw& d : draws_) drawOne(d, false);
+  stats_.meshesDrawn = static_cast<int>(draws_.size());
+  // Outlines: the back faces pushed out along the normals show as a rim around the object.
+  glCullFace(GL_FRONT);
+  for (const Draw& d : draws_)
+    if (d.outline) drawOne(d, true);
+  glCullFace(GL_BACK);
+  glBindVertexArray(0);
+}
+
+void Renderer::FlushUi(unsigned texture, int mode) {
+  if (uiVerts_.empty()) return;
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glUniform1i(glGetUniformLocation(uiProgram_, "uMode"), mode);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVerts_.size() * sizeof(float)),
+               uiVerts_.data(), GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(uiVerts_.size() / 8));
+  ++stats_.drawCalls;
+  uiVerts_.clear();
+}
+
+void Renderer::DrawUi(int w, int h) {
+  UIDrawList list = engine_.service<UISystem>().BuildDrawList();
+  if (!overlayText.empty()) {
+    if (!overlayFont_) overlayFont_ = engine_.service<UISystem>().font("DejaVuSans");
+    TextSettings s;
+    s.pixelSize = 16;
+    s.wrap = false;
+    Rect area{8, static_cast<float>(h) - 30, static_cast<float>(w) - 16, 22};
+    TextLayout layout = overlayFont_->Layout(overlayText, area, s);
+    UIDrawCmd bgCmd;
+    bgCmd.rect = {4, static_cast<float>(h) - 32, layout.size.x + 12, 28};
+    bgCmd.color = {0, 0, 0, 0.6f};
+    list.cmds.push_back(bgCmd);
+    UIDrawCmd text;
+    text.kind = UIDrawCmd::Kind::Text;
+    text.rect = area;
+    text.color = overlayFont_->placeholder() ? Color{1, 0, 1, 1} : Color{0.4f, 1, 0.4f, 1};
+    text.font = overlayFont_;
+    text.firstGlyph = list.glyphs.size();
+    text.glyphCount = layout.glyphs.size();
+    list.glyphs.insert(list.glyphs.end(), layout.glyphs.begin(), layout.glyphs.end());
+    list.cmds.push_back(text);
+  }
+  if (list.cmds.empty()) return;
+
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(uiProgram_);
+  glUniform2f(glGetUniformLocation(uiProgram_, "uScreen"), static_cast<float>(w),
+              static_cast<float>(h));
+  glUniform1i(glGetUniformLocation(uiProgram_, "uTex"), 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindVertexArray(uiVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+
+  unsigned curTex = 0;
+  int curMode = 0;
+  auto quad = [&](const Rect& r, Vec2 uv0, Vec2 uv1, Color c) {
+    float x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height;
+    // uv0 belongs to the top-left corner, uv1 to the bottom-right one.
+    const float v[6][4] = {{x0, y1, uv0.x, uv0.y}, {x1, y1, uv1.x, uv0.y}, {x1, y0, uv1.x, uv1.y},
+                           {x0, y1, uv0.x, uv0.y}, {x1, y0, uv1.x, uv1.y}, {x0, y0, uv0.x, uv1.y}};
+    for (auto& p : v) uiVerts_.insert(uiVerts_.end(), {p[0], p[1], p[2], p[3], c.x, c.y, c.z, c.w});
+    ++stats_.uiQuads;
+  };
+  auto use = [&](unsigned tex, int mode) {
+    if (tex == curTex && mode == curMode) return;
+    FlushUi(curTex, curMode);
+    curTex = tex;
+    curMode = mode;
+  };
+
+  for (const UIDrawCmd& cmd : list.cmds) {
+    if (cmd.kind == UIDrawCmd::Kind::Quad) {
+      unsigned tex = whiteTex_;
+      if (cmd.sprite) {
+        UiTexture& t = spriteTextures_[cmd.sprite->id()];
+        if (!t.id || t.version != cmd.sprite->version() || t.owner.expired()) {
+          t.owner = cmd.sprite;
+          FlushUi(curTex, curMode);  // the pending quads still need their own texture
+          Bitmap b{cmd.sprite->width(), cmd.sprite->height(), cmd.sprite->pixels()};
+          if (t.id) glDeleteTextures(1, &t.id);
+          t.id = UploadTexture(b, false);
+          glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+          glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+          t.version = cmd.sprite->version();
+        }
+        tex = t.id;
+      }
+      use(tex, 0);
+      quad(cmd.rect, cmd.uv0, cmd.uv1, cmd.color);
+    } else if (cmd.font && cmd.glyphCount > 0) {
+      const GlyphAtlas& atlas = cmd.font->atlas();
+      UiTexture& t = atlasTextures_[&atlas];
+      if (!t.id || t.version != atlas.changed() || t.owner.expired()) {
+        t.owner = cmd.font;
+        FlushUi(curTex, curMode);
+        if (!t.id) glGenTextures(1, &t.id);
+        glBindTexture(GL_TEXTURE_2D, t.id);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas.width(), atlas.height(), 0, GL_RED,
+                     GL_UNSIGNED_BYTE, atlas.pixels().data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        t.version = atlas.changed();
+      }
+      use(t.id, 1);
+      size_t end = std::min(cmd.firstGlyph + cmd.glyphCount, list.glyphs.size());
+      for (size_t i = cmd.firstGlyph; i < end; ++i)
+        quad(list.glyphs[i].rect, list.glyphs[i].uv0, list.glyphs[i].uv1, cmd.color);
+    }
+  }
+  FlushUi(curTex, curMode);
+  glBindVertexArray(0);
+  glDisable(GL_BLEND);
+}
+
+// Pictures of sprites that no longer exist.
+void Renderer::PurgeUiTextures() {
+  for (auto* m : {&spriteTextures_}) {
+    for (auto it = m->begin(); it != m->end();) {
+      if (it->second.owner.expired()) {
+        glDeleteTextures(1, &it->second.id);
+        it = m->erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (auto it = atlasTextures_.begin(); it != atlasTextures_.end();) {
+    if (it->second.owner.expired()) {
+      glDeleteTextures(1, &it->second.id);
+      it = atlasTextures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void Renderer::Present() {
+  if (!haveFrame_) return;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, fbW_, fbH_, 0, 0, fbW_, fbH_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+}
+
+Bitmap Renderer::ReadPixels() {
+  Bitmap b;
+  if (!haveFrame_) return b;
+  b.width = fbW_;
+  b.height = fbH_;
+  b.rgba.resize(static_cast<size_t>(fbW_) * fbH_ * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, fbW_, fbH_, GL_RGBA, GL_UNSIGNED_BYTE, b.rgba.data());
+  // OpenGL's rows run from the bottom; pictures from the top.
+  size_t row = static_cast<size_t>(fbW_) * 4;
+  for (int y = 0; y < fbH_ / 2; ++y)
+    std::swap_ranges(b.rgba.begin() + static_cast<long>(y * row),
+                     b.rgba.begin() + static_cast<long>((y + 1) * row),
+                     b.rgba.begin() + static_cast<long>((fbH_ - 1 - y) * row));
+  for (size_t i = 3; i < b.rgba.size(); i += 4) b.rgba[i] = 255;
+  return b;
+}
+
+bool Renderer::SaveScreenshot(const std::string& path) {
+  Bitmap b = ReadPixels();
+  if (b.width == 0) {
+    Log::Errorf("render: no frame to write to {}", path);
+    return false;
+  }
+  if (!WritePng(path, b)) {
+    Log::Errorf("render: cannot write the screenshot {}", path);
+    return false;
+  }
+  Log::Infof("render: screenshot {} ({}x{})", path, b.width, b.height);
+  return true;
+}
+
+}  // namespace wh

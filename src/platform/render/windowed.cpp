@@ -1,0 +1,128 @@
+#include "platform/render/windowed.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/bridge/application.h"
+#include "platform/bridge/screen.h"
+#include "platform/core/engine.h"
+#include "platform/input/devices.h"
+#include "platform/render/dev_tools.h"
+#include "platform/render/gl_context.h"
+#include "platform/render/renderer.h"
+#include "platform/render/window.h"
+#include "platform/ui/ui_system.h"
+
+namespace wh {
+
+namespace {
+
+double Now() {
+  return static_cast<double>(SDL_GetPerformanceCounter()) /
+         static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+// Sleeps most of the remaining time, then waits out the last millisecond precisely.
+void WaitUntil(double deadline) {
+  for (;;) {
+    double left = deadline - Now();
+    if (left <= 0) return;
+    if (left > 0.002) SDL_Delay(static_cast<Uint32>((left - 0.001) * 1000));
+  }
+}
+
+void SetScreen(int w, int h) {
+  Screen::SetSize(w, h);
+  UISystem::SetScreenSize(w, h);
+}
+
+// Without a window: fixed frames as a headless run, and the screenshot drawn offscreen.
+int RunWithoutWindow(Engine& engine, const WindowOptions& o) {
+  std::unique_ptr<HeadlessGl> gl;
+  if (!o.screenshot.empty()) {
+    std::string err;
+    gl = HeadlessGl::Create(&err);
+    if (!gl) Log::Errorf("render: no offscreen OpenGL either ({}); no screenshot", err);
+  }
+  SetScreen(o.width, o.height);
+  for (int f = 0; (o.frames < 0 || f < o.frames) && !engine.quitRequested(); ++f) engine.Frame();
+  int code = engine.exitCode();
+  if (gl) {
+    auto& r = engine.service<Renderer>();
+    if (!r.Render(o.width, o.height) || !r.SaveScreenshot(o.screenshot)) code = code ? code : 1;
+    r.ReleaseGpu();
+  } else if (!o.screenshot.empty()) {
+    code = code ? code : 1;
+  }
+  return code;
+}
+
+}  // namespace
+
+bool DisplayAvailable() {
+  auto set = [](const char* v) {
+    const char* s = std::getenv(v);
+    return s && *s;
+  };
+  if (set("SDL_VIDEODRIVER")) return std::strcmp(std::getenv("SDL_VIDEODRIVER"), "dummy") != 0;
+  return set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+int RunWindowed(Engine& engine, const WindowOptions& o) {
+  std::string err;
+  std::unique_ptr<Window> win;
+  if (DisplayAvailable()) {
+    WindowConfig cfg;
+    cfg.width = o.width;
+    cfg.height = o.height;
+    cfg.fullscreen = o.fullscreen;
+    cfg.hidden = o.hidden;
+    win = Window::Create(cfg, &err);
+  } else {
+    err = "no display (DISPLAY and WAYLAND_DISPLAY are unset)";
+  }
+  if (!win) {
+    Log::Errorf("window: {}; running headless", err);
+    return RunWithoutWindow(engine, o);
+  }
+
+  Renderer& renderer = engine.service<Renderer>();
+  renderer.presentToWindow = true;
+  InputDevices& devices = engine.service<InputDevices>();
+  DevTools dev;
+  const bool engineRenders = !engine.options().headless;
+  Log::Infof("window: {}x{}{}", win->width(), win->height(), o.fullscreen ? " fullscreen" : "");
+
+  double last = Now();
+  for (int f = 0; o.frames < 0 || f < o.frames; ++f) {
+    double start = Now();
+    bool open = win->PumpEvents([&](const SDL_Event& e) {
+      if (!dev.Handle(e, renderer)) devices.HandleSdlEvent(e);
+    });
+    if (!open) break;
+    int ww = 0, wh = 0;
+    win->WindowSize(&ww, &wh);
+    SetScreen(win->width(), win->height());
+    devices.SetWindowSize(ww, wh);
+    win->ApplyCursorAndSleep(Cursor::lockState != CursorLockMode::None || dev.flying(),
+                             Cursor::visible && !dev.flying(), Screen::keepAwake());
+
+    // Real time, but a stall (a debugger, a dragged window) does not become one huge step.
+    float dt = static_cast<float>(std::min(start - last, 0.25));
+    last = start;
+    dev.Update(dt, renderer);
+    engine.Frame(dt);
+    if (!engineRenders) renderer.OnRender();
+    if (engine.quitRequested()) break;
+    win->Swap();
+    if (Application::targetFrameRate > 0) WaitUntil(start + 1.0 / Application::targetFrameRate);
+  }
+
+  int code = engine.exitCode();
+  if (!o.screenshot.empty() && !renderer.SaveScreenshot(o.screenshot)) code = code ? code : 1;
+  renderer.ReleaseGpu();
+  return code;
+}
+
+}  // namespace wh

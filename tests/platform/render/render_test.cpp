@@ -1,0 +1,247 @@
+// Frames drawn offscreen on Mesa's software renderer through EGL, read back and checked.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/core/paths.h"
+#include "platform/core/scene.h"
+#include "platform/render/camera.h"
+#include "platform/render/gl_context.h"
+#include "platform/render/light.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/outline_highlight.h"
+#include "platform/render/renderer.h"
+#include "support/engine_fixture.h"
+
+namespace wh {
+namespace {
+
+constexpr int kW = 320, kH = 180;
+
+float Luma(const Bitmap& b, int x, int y) {
+  Color c = b.At(x, y);
+  return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z;
+}
+
+int Count(const Bitmap& b, int x0, int y0, int x1, int y1, const std::function<bool(Color)>& f) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += f(b.At(x, y)) ? 1 : 0;
+  return n;
+}
+
+class RenderTest : public test::EngineTest {
+ protected:
+  static void SetUpTestSuite() {
+    std::string err;
+    gl_ = HeadlessGl::Create(&err).release();
+    if (!gl_) skipReason_ = err;
+  }
+  static void TearDownTestSuite() {
+    delete gl_;
+    gl_ = nullptr;
+  }
+  void SetUp() override {
+    if (!gl_) GTEST_SKIP() << "no OpenGL context can be made here: " << skipReason_;
+    gl_->MakeCurrent();
+  }
+  ~RenderTest() override {
+    if (gl_ && engine) engine->service<Renderer>().ReleaseGpu();
+  }
+
+  Renderer& renderer() { return engine->service<Renderer>(); }
+  Bitmap Draw(int w = kW, int h = kH) {
+    EXPECT_TRUE(renderer().Render(w, h));
+    Bitmap b = renderer().ReadPixels();
+    if (const char* dir = std::getenv("WAKEHOUSE_TEST_SHOTS")) {
+      auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+      WritePng(std::string(dir) + "/" + info->name() + "-" + std::to_string(shot_++) + ".png", b);
+    }
+    return b;
+  }
+
+  // A camera at the origin looking along +Z, lit evenly by an ambient light.
+  void SimpleStage(float ambient = 1) {
+    GameObject* cam = Make("Cam");
+    cam->tag = "MainCamera";
+    cam->AddComponent<Camera>()->backgroundColor = {0, 0, 0, 1};
+    Light* l = Make("Amb")->AddComponent<Light>();
+    l->type = LightType::Ambient;
+    l->intensity = ambient;
+  }
+  MeshRenderer* Box(const std::string& name, Vec3 pos, Color color = {0.5f, 0.5f, 0.5f, 1}) {
+    GameObject* o = Make(name);
+    o->transform.SetLocalPosition(pos);
+    auto* mr = o->AddComponent<MeshRenderer>();
+    mr->material.color = color;
+    return mr;
+  }
+
+  static inline HeadlessGl* gl_ = nullptr;
+  static inline std::string skipReason_;
+  int shot_ = 0;
+};
+
+TEST_F(RenderTest, DemoRoomShowsTheTorchLitAreaDarknessAroundItAndText) {
+  LoadError err;
+  ASSERT_TRUE(engine->scenes().LoadNow("DemoRoom", &err)) << err.ToString();
+  Frames(3);
+  const int w = 640, h = 360;
+  Bitmap lit = Draw(w, h);
+  ASSERT_EQ(lit.width, w);
+  EXPECT_EQ(Errors(), 0);
+
+  // The torch lights the middle; the corners stay near black.
+  int bright = Count(lit, w / 3, h / 3, 2 * w / 3, 2 * h / 3,
+                     [](Color c) { return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z > 0.25f; });
+  EXPECT_GT(bright, (w / 3) * (h / 3) / 4);
+  int dark = 0;
+  for (int y : {2, h - 3})
+    for (int x : {2, w - 3}) dark += Luma(lit, x, y) < 0.05f ? 1 : 0;
+  EXPECT_GE(dark, 3);
+
+  // With the torch off the room is dark all over: the light came from the torch.
+  engine->Find("Main Camera/Torch")->GetComponent<Light>()->SetEnabled(false);
+  Bitmap noTorch = Draw(w, h);
+  int stillBright = Count(noTorch, 0, 0, w, h, [](Color c) { return c.y > 0.25f; });
+  EXPECT_LT(stillBright, 2000);  // only the text and the button's label remain
+
+  // The objective line: pixels at the top that are there only while the text is shown.
+  engine->Find("Main Camera/Torch")->GetComponent<Light>()->SetEnabled(true);
+  engine->Find("Canvas/Objective")->SetActive(false);
+  Bitmap noText = Draw(w, h);
+  int textPixels = 0;
+  for (int y = 0; y < h / 6; ++y)
+    for (int x = 0; x < w; ++x)
+      textPixels += std::fabs(Luma(lit, x, y) - Luma(noText, x, y)) > 0.3f ? 1 : 0;
+  EXPECT_GT(textPixels, 300);
+  EXPECT_GT(renderer().stats().meshesDrawn, 20);
+}
+
+TEST_F(RenderTest, MissingTextureAndModelShowMagentaWithOneErrorEach) {
+  SimpleStage(0.02f);  // nearly dark: placeholders must still be seen
+  Box("NoTexture", {-0.8f, 0, 3})->material.texture = "no_such_texture";
+  Box("NoModel", {0.8f, 0, 3})->mesh = "no_such_model.obj";
+  Box("Escape", {0, 0.8f, 3})->material.texture = "../../etc/passwd";
+  for (int i = 0; i < 3; ++i) {
+    Frames(1);
+    Bitmap b = Draw();
+    EXPECT_GT(Count(b, 0, 0, kW / 2, kH,
+                    [](Color c) { return IsPlaceholderColor(c.x * 255, c.y * 255, c.z * 255); }),
+              500);
+    EXPECT_GT(Count(b, kW / 2, 0, kW, kH,
+                    [](Color c) { return IsPlaceholderColor(c.x * 255, c.y * 255, c.z * 255); }),
+              500);
+  }
+  EXPECT_EQ(Errors(), 3);
+  EXPECT_TRUE(log->Contains("texture 'no_such_texture'"));
+  EXPECT_TRUE(log->Contains("mesh 'no_such_model.obj'"));
+  EXPECT_TRUE(log->Contains("not a name inside assets/textures"));
+}
+
+TEST_F(RenderTest, BrokenObjFileBecomesAPlaceholder) {
+  test::TempDir assets;
+  std::filesystem::create_directories(assets.path() + "/models");
+  {
+    std::ofstream(assets.path() + "/models/broken.obj") << "v 0 0 0\nv 1 0 0\nf 1 2 3000000000\n";
+    std::ofstream(assets.path() + "/models/tri.obj") << "v -1 -1 0\nv 1 -1 0\nv 0 1 0\nf 1 2 3\n";
+  }
+  engine.reset();
+  EngineOptions o;
+  o.assetsDir = assets.path();
+  engine = std::make_unique<Engine>(o);
+  SimpleStage();
+  Box("Broken", {-1, 0, 4})->mesh = "broken.obj";
+  Box("Tri", {1, 0, 4}, {1, 1, 1, 1})->mesh = "tri";
+  Bitmap b = Draw();
+  EXPECT_EQ(Errors(), 1);
+  EXPECT_TRUE(log->Contains("broken.obj:3: face index 3000000000 out of range"));
+  EXPECT_GT(Count(b, 0, 0, kW / 2, kH,
+                  [](Color c) { return IsPlaceholderColor(c.x * 255, c.y * 255, c.z * 255); }),
+            200);
+  // The good model draws in its own colour.
+  EXPECT_GT(Count(b, kW / 2, 0, kW, kH, [](Color c) { return c.x > 0.9f && c.y > 0.9f; }), 200);
+}
+
+TEST_F(RenderTest, OutlineShowsOnlyWhileEnabled) {
+  SimpleStage();
+  MeshRenderer* box = Box("Item", {0, 0, 3});
+  auto* outline = box->gameObject()->AddComponent<OutlineHighlight>();
+  outline->color = {0, 1, 0, 1};
+  outline->width = 0.05f;
+  auto green = [](Color c) { return c.y > 0.9f && c.x < 0.1f && c.z < 0.1f; };
+  Bitmap on = Draw();
+  int rim = Count(on, 0, 0, kW, kH, green);
+  EXPECT_GT(rim, 100);
+  // A rim, not a fill: the box's own centre keeps its colour.
+  EXPECT_FALSE(green(on.At(kW / 2, kH / 2)));
+  outline->SetEnabled(false);
+  EXPECT_EQ(Count(Draw(), 0, 0, kW, kH, green), 0);
+  // Outlines reach the meshes of child objects too.
+  outline->SetEnabled(true);
+  box->SetEnabled(false);
+  Box("Child", {0, 0, 3})->gameObject()->SetParent(box->gameObject(), true);
+  EXPECT_GT(Count(Draw(), 0, 0, kW, kH, green), 100);
+}
+
+TEST_F(RenderTest, LightsFogAndCameraSettings) {
+  GameObject* cam = Make("Cam");
+  Camera* c = cam->AddComponent<Camera>();
+  c->fog = true;
+  c->fogColor = {0, 0, 1, 1};
+  c->fogStart = 2;
+  c->fogEnd = 6;
+  MeshRenderer* nearBox = Box("Near", {-0.6f, 0, 2.5f}, {1, 1, 1, 1});
+  MeshRenderer* farBox = Box("Far", {0, 0, 30});
+  farBox->transform().SetLocalScale({20, 20, 1});
+  (void)nearBox;
+  Light* point = Make("Lamp")->AddComponent<Light>();
+  point->transform().SetLocalPosition({-0.6f, 0, 1});
+  point->type = LightType::Point;
+  point->range = 4;
+  point->intensity = 1;
+  Bitmap b = Draw();
+  // The far wall is lost in the fog; the near box is lit by the lamp in front of it.
+  Color far = b.At(kW - 10, kH / 2);
+  EXPECT_GT(far.z, 0.95f);
+  EXPECT_LT(far.x, 0.05f);
+  Color lamp =
+      b.At(kW / 2 - static_cast<int>(0.6f / 2.5f / std::tan(30 * kDeg2Rad) * kH / 2), kH / 2);
+  EXPECT_GT(lamp.x, 0.5f);
+  // A light switched off, or on an inactive object, gives nothing.
+  point->SetEnabled(false);
+  Color unlit =
+      renderer().Render(kW, kH) ? renderer().ReadPixels().At(kW / 2 - 48, kH / 2) : Color{};
+  EXPECT_LT(unlit.x, lamp.x * 0.5f);
+  EXPECT_EQ(renderer().stats().lights, 0);
+}
+
+TEST_F(RenderTest, ScreenshotIsAPngOfTheLastFrame) {
+  SimpleStage();
+  Box("B", {0, 0, 3}, {1, 0, 0, 1});
+  test::TempDir dir;
+  EXPECT_FALSE(renderer().SaveScreenshot(dir.path() + "/early.png"));  // no frame yet
+  Draw();
+  ASSERT_TRUE(renderer().SaveScreenshot(dir.path() + "/shot.png"));
+  std::string err;
+  auto png = DecodeImage(ReadFile(dir.path() + "/shot.png"), &err);
+  ASSERT_TRUE(png) << err;
+  EXPECT_EQ(png->width, kW);
+  EXPECT_EQ(png->height, kH);
+  EXPECT_GT(png->At(kW / 2, kH / 2).x, 0.9f);
+  EXPECT_FALSE(renderer().SaveScreenshot(dir.path() + "/no/such/dir/x.png"));
+  EXPECT_EQ(Errors(), 2);
+}
+
+TEST_F(RenderTest, NoContextMeansOneErrorAndNoDrawing) {
+  gl_->Release();
+  EXPECT_FALSE(renderer().Render(kW, kH));
+  EXPECT_FALSE(renderer().Render(kW, kH));
+  EXPECT_EQ(Errors(), 1);
+  gl_->MakeCurrent();
+}
+
+}  // namespace
+}  // namespace wh
