@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "audio_fixture.h"
 #include "platform/core/registry.h"
 
@@ -7,6 +9,9 @@ namespace wh::test {
 namespace {
 
 TEST_P(AudioTest, OpensTheDeviceItWasAllowed) {
+  const char* drivers = std::getenv("ALSOFT_DRIVERS");
+  if (GetParam() == Device::Null && !(drivers && std::string_view(drivers) == "null"))
+    GTEST_SKIP() << "run through ctest, which selects OpenAL's null device";
   EXPECT_EQ(audio().deviceOpen(), GetParam() == Device::Null);
   EXPECT_EQ(Errors(), 0);
 }
