@@ -26,7 +26,8 @@ struct Screen {
     for (int p = 0; p < 20; ++p) {
       GameObject* panel = engine->CreateObject("Panel", canvas);
       auto* r = panel->AddComponent<RectTransform>();
-      r->anchoredPosition = {static_cast<float>(p % 5) * 200 - 400, static_cast<float>(p / 5) * 150 - 225};
+      r->anchoredPosition = {static_cast<float>(p % 5) * 200 - 400,
+                             static_cast<float>(p / 5) * 150 - 225};
       r->sizeDelta = {180, 140};
       panel->AddComponent<Image>()->sprite = UISystem::Get().sprite("builtin:panel");
       for (int i = 0; i < 8; ++i) {
@@ -69,8 +70,9 @@ void BM_UITextLayout(benchmark::State& state) {
   TextSettings ts;
   ts.pixelSize = 24;
   ts.alignment = TextAnchor::MiddleCenter;
-  std::string text = "You wake in a house that is not yours. Find the keys, open the doors and get out "
-                     "before she finds you. Días: 5";
+  std::string text =
+      "You wake in a house that is not yours. Find the keys, open the doors and get out "
+      "before she finds you. Días: 5";
   for (auto _ : state) {
     TextLayout l = font->Layout(text, Rect{0, 0, 400, 300}, ts);
     benchmark::DoNotOptimize(l.glyphs.data());

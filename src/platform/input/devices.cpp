@@ -30,7 +30,6 @@ void HandleSdlEvent(const SDL_Event& e) {
 
 void InputDevices::SetBindings(Bindings b) {
   bindings_ = std::move(b);
-  RecomputeKeyAxes();
 }
 
 void InputDevices::SetWindowSize(int width, int height) {
@@ -89,10 +88,6 @@ void InputDevices::GamepadButton(const std::string& name, bool down) {
       in.SetButtonUp(b.name);
     }
   }
-}
-
-void InputDevices::RecomputeKeyAxes() {
-  // Axes are recomputed from held keys every input step; nothing is cached between frames.
 }
 
 void InputDevices::HandleSdlEvent(const SDL_Event& e) {

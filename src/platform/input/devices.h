@@ -37,7 +37,6 @@ class InputDevices : public EngineService {
  private:
   void Key(SDL_Scancode sc, bool down);
   void GamepadButton(const std::string& name, bool down);
-  void RecomputeKeyAxes();
   Vec2 ToScreen(float windowX, float windowY) const;
   int TouchId(SDL_FingerID f, bool create);
 

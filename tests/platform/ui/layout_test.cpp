@@ -166,7 +166,8 @@ TEST_F(UITest, MenusAreBuiltFromSceneData) {
   EXPECT_EQ(list.cmds[1].glyphCount, 4u);
   // Bad values name the field.
   auto bad = JsonDocument::Parse(R"({ "objects": [ { "name": "T", "components": [
-      { "type": "Text", "alignment": "Middle" } ] } ] })", "bad.scene.json", &err);
+      { "type": "Text", "alignment": "Middle" } ] } ] })",
+                                 "bad.scene.json", &err);
   ASSERT_TRUE(bad);
   EXPECT_FALSE(engine->scenes().Instantiate(*bad, &err));
   EXPECT_NE(err.ToString().find("alignment"), std::string::npos) << err.ToString();
