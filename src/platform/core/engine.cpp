@@ -12,6 +12,7 @@ namespace wh {
 
 namespace {
 thread_local Engine* tCurrent = nullptr;
+thread_local std::vector<Engine*> tLive;  // engines of this thread, oldest first
 }
 
 Engine* Engine::current() {
@@ -19,7 +20,7 @@ Engine* Engine::current() {
 }
 
 Engine::Engine(EngineOptions opts) : opts_(std::move(opts)), scheduler_(*this) {
-  previous_ = tCurrent;
+  tLive.push_back(this);
   tCurrent = this;
   if (opts_.assetsDir.empty()) opts_.assetsDir = DefaultAssetsDir();
   persistent_ = std::make_unique<Scene>(*this, "DontDestroyOnLoad", -1);
@@ -38,7 +39,9 @@ Engine::~Engine() {
   prefs_->Flush();
   services_.clear();
   serviceIndex_.clear();
-  tCurrent = previous_;
+  // The newest engine still alive becomes current again, whatever order engines end in.
+  std::erase(tLive, this);
+  tCurrent = tLive.empty() ? nullptr : tLive.back();
 }
 
 Scene& Engine::activeScene() {

@@ -148,7 +148,6 @@ class Engine {
   void RunLateDestroy();
 
   EngineOptions opts_;
-  Engine* previous_ = nullptr;
   float deltaTime_ = 0, unscaledDeltaTime_ = 0;
   double time_ = 0, realtime_ = 0;
   double fixedAccumulator_ = 0;

@@ -70,3 +70,22 @@ TEST_F(EngineTest, ErrorInEventListCallIsContained) {
 
 }  // namespace
 }  // namespace wh::test
+
+namespace wh::test {
+namespace {
+
+TEST(EngineCurrent, TheNewestLiveEngineIsCurrentWhateverOrderTheyEndIn) {
+  auto a = std::make_unique<Engine>();
+  auto b = std::make_unique<Engine>();
+  EXPECT_EQ(Engine::current(), b.get());
+  a.reset();  // the older one ends first
+  EXPECT_EQ(Engine::current(), b.get());
+  auto c = std::make_unique<Engine>();
+  b.reset();
+  EXPECT_EQ(Engine::current(), c.get());
+  c.reset();
+  EXPECT_EQ(Engine::current(), nullptr);
+}
+
+}  // namespace
+}  // namespace wh::test
