@@ -13,11 +13,11 @@ namespace wh::test {
 
 class PhysicsLevel {
  public:
-  explicit PhysicsLevel(Engine& e, GameObject* root = nullptr) : e_(e), root_(root) {}
+  explicit PhysicsLevel(Engine& e, GameObject* root = nullptr) : e_(&e), root_(root) {}
 
   // A static box with its centre at `center`.
   GameObject* Box(const std::string& name, Vec3 center, Vec3 size, int layer = 0) {
-    GameObject* o = e_.CreateObject(name, root_);
+    GameObject* o = e_->CreateObject(name, root_);
     o->layer = layer;
     o->transform.SetPosition(center);
     o->AddComponent<BoxCollider>()->size = size;
@@ -54,7 +54,7 @@ class PhysicsLevel {
   // A character capsule standing with its foot at `foot` (object origin at the capsule centre).
   CharacterController* Capsule(const std::string& name, Vec3 foot, float height = 2.f,
                                float radius = 0.5f) {
-    GameObject* o = e_.CreateObject(name, root_);
+    GameObject* o = e_->CreateObject(name, root_);
     o->transform.SetPosition(foot + Vec3{0, height / 2, 0});
     auto* cc = o->AddComponent<CharacterController>();
     cc->height = height;
@@ -90,7 +90,7 @@ class PhysicsLevel {
   }
 
  private:
-  Engine& e_;
+  Engine* e_;
   GameObject* root_;
 };
 

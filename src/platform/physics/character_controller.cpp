@@ -81,14 +81,19 @@ void CharacterController::MoveBy(Vec3 motion, float dt) {
   auto sweep = [&](Vec3 from, Vec3 dir, float len, float up = -2.f) {
     return w.Sweep(shape, from, dir, len, self, layer, up);
   };
-  // Whether a surface met at `hit` can be stood on; an edge gives a slanted normal, so the
-  // face just beyond it along the motion decides.
-  auto walkable = [&](const SweepHit& hit, Vec3 along) {
+  // Whether the face just beyond a hit point, a little along `dir`, can be stood on: on an
+  // edge the swept normal is slanted, so the face decides.
+  auto faceBeyond = [&](const SweepHit& hit, Vec3 dir) {
     if (hit.normal.y >= minUp) return true;
-    Vec3 probe = hit.point + along * 0.02f + Vec3{0, 0.05f, 0};
+    Vec3 d{dir.x, 0, dir.z};
+    if (d.sqrMagnitude() < 1e-8f) return false;
+    Vec3 probe = hit.point + d.normalized() * 0.02f + Vec3{0, 0.05f, 0};
     SweepHit ray = w.Ray(probe, {0, -1, 0}, 0.1f, self, layer);
     return ray.hit && ray.normal.y >= minUp;
   };
+  // Resting on something: a walkable face, or an edge with the solid under the capsule's axis
+  // (with the axis beyond the edge the capsule rolls off it).
+  auto standable = [&](const SweepHit& hit, Vec3 c) { return faceBeyond(hit, c - hit.point); };
   auto slide = [&](Vec3 c, Vec3 disp) {
     Vec3 wanted = disp;
     Vec3 prev;
@@ -121,6 +126,7 @@ void CharacterController::MoveBy(Vec3 motion, float dt) {
 
   Vec3 c = w.Depenetrate(shape, origin + center, self, layer);
   const Vec3 start = c;
+  const float footY = start.y - h / 2;
   Vec3 flat{motion.x, 0, motion.z};
   bool wasGrounded = grounded_;
   bool landed = false;
@@ -138,10 +144,12 @@ void CharacterController::MoveBy(Vec3 motion, float dt) {
         c = c1 - Vec3{0, lift, 0};  // walked off an edge: the fall starts from here
         done = true;
       } else {
+        // Kept when it stands on something no higher than a step, or did not climb at all.
         Vec3 c2 = c1 - Vec3{0, std::max(0.f, down.distance - gap), 0};
-        if (walkable(down, along) || c2.y <= start.y + 1e-4f) {
+        bool stands = faceBeyond(down, along) && down.point.y - footY <= step + 1e-3f;
+        if (stands || c2.y <= start.y + 1e-4f) {
           c = c2;
-          landed = walkable(down, along);
+          landed = stands;
           done = true;
         }
       }
@@ -163,7 +171,7 @@ void CharacterController::MoveBy(Vec3 motion, float dt) {
       }
       float travel = std::max(0.f, hit.distance - gap);
       c += dir * travel;
-      if (hit.normal.y >= minUp) break;
+      if (standable(hit, c)) break;
       Vec3 left = dir * (len - travel);
       left -= hit.normal * Dot(left, hit.normal);
       if (left.y >= 0) break;
@@ -174,8 +182,14 @@ void CharacterController::MoveBy(Vec3 motion, float dt) {
     c.y += hit.hit ? std::max(0.f, hit.distance - gap) : motion.y;
   }
 
-  // Ground probe: walkable ground just below the capsule.
+  // Ground probe: walkable ground just below the capsule. A step just climbed counts as ground
+  // while the capsule is still moving onto it.
   SweepHit ground = sweep(c, {0, -1, 0}, 2 * gap + 0.01f, minUp);
+  if (landed) ground.hit = true;
+  if (!ground.hit) {
+    ground = sweep(c, {0, -1, 0}, 2 * gap + 0.01f);
+    ground.hit = ground.hit && standable(ground, c);
+  }
   grounded_ = ground.hit;
 
   if (!c.finite()) c = start;

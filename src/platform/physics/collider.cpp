@@ -87,7 +87,7 @@ void Collider::ShapePose(Vec3& pos, Quat& rot) const {
 
 btCollisionShape* BoxCollider::MakeShape(Vec3 s, MeshStore&) const {
   Vec3 h{std::fabs(size.x * s.x) / 2, std::fabs(size.y * s.y) / 2, std::fabs(size.z * s.z) / 2};
-  if (!h.finite()) return nullptr;
+  if (!h.finite() || (h.x <= 0 && h.y <= 0 && h.z <= 0)) return nullptr;
   h = {std::max(h.x, 1e-3f), std::max(h.y, 1e-3f), std::max(h.z, 1e-3f)};
   auto* box = new btBoxShape(ToBt(h));
   // Thin boxes keep a margin below their half thickness, or their inside would turn negative.

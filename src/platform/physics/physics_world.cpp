@@ -540,7 +540,9 @@ namespace {
 bool QueryAccepts(const Rec* r, LayerMask mask, bool hitTriggers) {
   if (!r) return false;
   if (r->kind == Kind::Trigger && !hitTriggers) return false;
-  return mask.Contains(r->layer);
+  // The object's layer as it is now: layers change without moving anything.
+  return mask.Contains(r->collider ? r->collider->gameObject()->layer
+                                   : r->body->gameObject()->layer);
 }
 
 struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
@@ -568,6 +570,7 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
   std::function<bool(const Rec*)> accept;
   Vec3 dir;
   float minUp = -2.f;
+  bool skipStartOverlap = true;  // queries skip shapes they start in; the capsule is stopped
   int child = -1;
   bool needsCollision(btBroadphaseProxy* p) const override {
     return accept(RecOf(static_cast<btCollisionObject*>(p->m_clientObject)));
@@ -579,7 +582,8 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
             : FromBt(r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal);
     // Already touching or moving away: not in the way. Shapes overlapped at the start are
     // skipped the same way.
-    if (r.m_hitFraction <= 0 || Dot(n, dir) > -1e-4f || n.y < minUp) return m_closestHitFraction;
+    if ((skipStartOverlap && r.m_hitFraction <= 0) || Dot(n, dir) > -1e-4f || n.y < minUp)
+      return m_closestHitFraction;
     child = r.m_localShapeInfo && r.m_localShapeInfo->m_shapePart < 0
                 ? r.m_localShapeInfo->m_triangleIndex
                 : -1;
@@ -621,6 +625,7 @@ SweepHit World::Sweep(const btConvexShape& shape, Vec3 from, Vec3 dir, float len
   Vec3 to = from + dir * length;
   SweepCallback cb(ToBt(from), ToBt(to), dir);
   cb.minUp = minUpNormal;
+  cb.skipStartOverlap = false;
   cb.accept = [&](const Rec* r) {
     return r && r != self && r->kind != Kind::Trigger && LayersCollide(layer, r->layer);
   };
@@ -667,6 +672,7 @@ Vec3 World::Depenetrate(const btConvexShape& shape, Vec3 pos, const Rec* self, i
     const World* w;
     int layer;
     const btCollisionObject* probe;
+    Vec3 centre;
     Vec3 push;
     float deepest = 0;
     bool needsCollision(btBroadphaseProxy* p) const override {
@@ -677,8 +683,12 @@ Vec3 World::Depenetrate(const btConvexShape& shape, Vec3 pos, const Rec* self, i
                              const btCollisionObjectWrapper*, int, int) override {
       float d = float(cp.getDistance());
       if (d >= -1e-4f) return 0;
+      // Which way the normal points depends on the pair's order inside Bullet: take the sign
+      // that leads from the contact towards the probe's centre.
       Vec3 n = FromBt(cp.m_normalWorldOnB);
-      if (w0->getCollisionObject() != probe) n = -n;
+      Vec3 at = FromBt(w0->getCollisionObject() == probe ? cp.getPositionWorldOnB()
+                                                         : cp.getPositionWorldOnA());
+      if (Dot(n, centre - at) < 0) n = -n;
       if (-d > deepest) {
         deepest = -d;
         push = n * -d;
@@ -692,6 +702,7 @@ Vec3 World::Depenetrate(const btConvexShape& shape, Vec3 pos, const Rec* self, i
   cb.probe = &probe;
   for (int i = 0; i < 4; ++i) {
     probe.setWorldTransform(ToBt(pos, Quat{}));
+    cb.centre = pos;
     cb.deepest = 0;
     cb.push = {};
     world.contactTest(&probe, cb);
