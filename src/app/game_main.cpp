@@ -10,6 +10,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/random.h"
 #include "platform/core/scene.h"
+#include "platform/render/windowed.h"
 
 namespace wh {
 namespace {
@@ -25,15 +26,9 @@ int Run(const GameOptions& opt) {
     Log::Warningf("cannot write the log file in {}", dataDir);
   if (opt.seed >= 0) Random::Seed(static_cast<uint64_t>(opt.seed));
 
-  const char* display = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  bool haveDisplay = (display && *display) || (wayland && *wayland);
+  bool haveDisplay = DisplayAvailable();
   bool headless = opt.headless || !haveDisplay;
   if (!opt.headless && !haveDisplay) Log::Info("no display found: running headless");
-  if (!headless) {
-    Log::Info("the windowed renderer is not built into this version yet: running headless");
-    headless = true;
-  }
 
   EngineOptions eo;
   eo.dataDir = dataDir;
@@ -54,6 +49,10 @@ int Run(const GameOptions& opt) {
   }
 
   std::string scene = opt.scene;
+  // Windowed runs show the demo room until the game's own scenes lead the build list.
+  if (scene.empty() && !headless &&
+      (engine.scenes().buildList().empty() || engine.scenes().buildList().front() == "Demo"))
+    scene = "DemoRoom";
   if (scene.empty())
     scene = engine.scenes().buildList().empty() ? "Demo" : engine.scenes().buildList().front();
   LoadError le;
@@ -62,11 +61,23 @@ int Run(const GameOptions& opt) {
     return 3;
   }
 
-  long frames = opt.frames;
-  if (frames < 0 && !scenario) frames = kHeadlessDemoFrames;
-  for (long f = 0; (frames < 0 || f < frames) && !engine.quitRequested(); ++f) engine.Frame();
-
-  int code = engine.exitCode();
+  int code = 0;
+  if (!headless) {
+    // ---- windowed: real frame times, rendering, --screenshot after the last frame ----
+    WindowOptions wo;
+    wo.screenshot = opt.screenshot;
+    wo.frames = static_cast<int>(opt.frames);
+    wo.fallbackFrames = scenario ? -1 : static_cast<int>(kHeadlessDemoFrames);
+    code = RunWindowed(engine, wo);
+  } else {
+    long frames = opt.frames;
+    if (frames < 0 && !scenario) frames = kHeadlessDemoFrames;
+    for (long f = 0; (frames < 0 || f < frames) && !engine.quitRequested(); ++f) engine.Frame();
+    code = engine.exitCode();
+    // A headless run draws its screenshot offscreen, where EGL allows.
+    if (!opt.screenshot.empty() && !WriteOffscreenScreenshot(engine, opt.screenshot, 1280, 720))
+      code = code ? code : 1;
+  }
   if (scenario) code = std::max(code, scenario->Finish());
   Log::Infof("wakehouse ends after {} frames ({:.1f} s of game time), exit code {}",
              engine.frameCount(), engine.time(), code);

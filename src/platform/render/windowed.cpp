@@ -39,26 +39,29 @@ void SetScreen(int w, int h) {
 
 // Without a window: fixed frames as a headless run, and the screenshot drawn offscreen.
 int RunWithoutWindow(Engine& engine, const WindowOptions& o) {
-  std::unique_ptr<HeadlessGl> gl;
-  if (!o.screenshot.empty()) {
-    std::string err;
-    gl = HeadlessGl::Create(&err);
-    if (!gl) Log::Errorf("render: no offscreen OpenGL either ({}); no screenshot", err);
-  }
   SetScreen(o.width, o.height);
-  for (int f = 0; (o.frames < 0 || f < o.frames) && !engine.quitRequested(); ++f) engine.Frame();
+  int frames = o.frames < 0 ? o.fallbackFrames : o.frames;
+  for (int f = 0; (frames < 0 || f < frames) && !engine.quitRequested(); ++f) engine.Frame();
   int code = engine.exitCode();
-  if (gl) {
-    auto& r = engine.service<Renderer>();
-    if (!r.Render(o.width, o.height) || !r.SaveScreenshot(o.screenshot)) code = code ? code : 1;
-    r.ReleaseGpu();
-  } else if (!o.screenshot.empty()) {
+  if (!o.screenshot.empty() && !WriteOffscreenScreenshot(engine, o.screenshot, o.width, o.height))
     code = code ? code : 1;
-  }
   return code;
 }
 
 }  // namespace
+
+bool WriteOffscreenScreenshot(Engine& engine, const std::string& path, int width, int height) {
+  std::string err;
+  auto gl = HeadlessGl::Create(&err);
+  if (!gl) {
+    Log::Errorf("render: no offscreen OpenGL ({}); no screenshot written", err);
+    return false;
+  }
+  auto& r = engine.service<Renderer>();
+  bool ok = r.Render(width, height) && r.SaveScreenshot(path);
+  r.ReleaseGpu();
+  return ok;
+}
 
 bool DisplayAvailable() {
   auto set = [](const char* v) {

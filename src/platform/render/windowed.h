@@ -13,12 +13,18 @@ struct WindowOptions {
   std::string screenshot;  // PNG of the last frame
   int frames = -1;         // stop after this many frames; -1 runs until closed or quit
   bool hidden = false;     // no visible window (benchmarks)
+  // Frames run headless when no window opens and `frames` is -1 (so the run still ends).
+  int fallbackFrames = 60 * 30;
 };
 
 // Runs until the window closes, the engine quits or `frames` have run; returns the exit code.
 // Without a window it says so once and runs the frames headless (the screenshot is still drawn
 // offscreen when asked for and EGL is there).
 int RunWindowed(Engine& engine, const WindowOptions& options);
+
+// Draws the current scene once offscreen (EGL, no window) at width x height and writes it as a
+// PNG: the screenshot of a headless run. False with one error line when it cannot.
+bool WriteOffscreenScreenshot(Engine& engine, const std::string& path, int width, int height);
 
 // True when a window can be tried: an X11 or Wayland display, or an SDL video driver chosen
 // explicitly (other than "dummy").
