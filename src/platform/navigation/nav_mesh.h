@@ -1,0 +1,109 @@
+#pragma once
+// The navigation mesh: built with Recast from the scene's static colliders on first use (or
+// when a NavMeshSettings component starts), cached in the data folder under a hash of the
+// geometry and the settings, and queried with Detour.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/engine.h"
+#include "platform/physics/physics.h"
+
+class dtNavMesh;
+class dtNavMeshQuery;
+
+namespace wh {
+
+class NavMeshAgent;
+
+struct NavMeshHit {
+  Vec3 position;
+  float distance = 0;
+  bool hit = false;
+};
+
+// The agent the mesh is built for, and what is left out of it. One per scene.
+class NavMeshSettings : public Component {
+ public:
+  void OnEnable() override;
+  void OnDisable() override;
+  void Start() override;
+
+  float agentRadius = 0.3f;
+  float agentHeight = 1.8f;
+  float agentClimb = 0.4f;   // highest step
+  float agentSlope = 45.f;   // steepest walkable slope, degrees
+  float cellSize = 0.1f;     // horizontal resolution
+  float cellHeight = 0.05f;  // vertical resolution
+  LayerMask excludeLayers;   // colliders on these layers are not walked on nor around
+};
+
+// Leaves its object's colliders, and those of its children, out of the mesh (doors, things
+// that move).
+class NavMeshModifier : public Component {
+ public:
+  bool ignoreFromBuild = true;
+};
+
+struct NavMesh {
+  // The nearest point of the mesh within `maxDistance` of `position`.
+  static bool SamplePosition(Vec3 position, NavMeshHit& hit, float maxDistance);
+  // Corners of the shortest path on the mesh, ends included; false when there is none.
+  static bool CalculatePath(Vec3 from, Vec3 to, std::vector<Vec3>& corners);
+};
+
+class NavigationWorld : public EngineService {
+ public:
+  explicit NavigationWorld(Engine& e);
+  ~NavigationWorld() override;
+  int order() const override { return -50; }
+  void OnAnimate(float dt, float unscaledDt) override;
+
+  // Builds or loads the mesh when the geometry or the settings changed. False: no mesh.
+  bool Ensure();
+  bool SamplePosition(Vec3 position, NavMeshHit* hit, float maxDistance);
+  bool CalculatePath(Vec3 from, Vec3 to, std::vector<Vec3>& corners);
+
+  struct Info {
+    bool built = false;      // a mesh is there
+    bool fromCache = false;  // it came from the cache file
+    int polygons = 0;
+    unsigned long long hash = 0;
+    std::string cacheFile;  // empty without a data folder
+  };
+  const Info& info() const { return info_; }
+  // The mesh's tile data as stored in the cache.
+  const std::vector<unsigned char>& meshData() const { return data_; }
+  // Changes whenever the mesh is replaced; agents find their polygon again.
+  int generation() const { return generation_; }
+  dtNavMesh* mesh() const { return mesh_.get(); }
+  dtNavMeshQuery* query() const { return query_.get(); }
+  void WarnOnce(const std::string& key, const std::string& message);
+
+  // Registration from components.
+  void SettingsChanged() { settingsDirty_ = true; }
+  void Add(NavMeshAgent* a);
+  void Remove(NavMeshAgent* a);
+
+ private:
+  struct Deleter {
+    void operator()(dtNavMesh* m) const;
+    void operator()(dtNavMeshQuery* q) const;
+  };
+  bool Load(const std::string& file, unsigned long long hash);
+  bool Adopt(std::vector<unsigned char> data);
+
+  Engine& engine_;
+  std::unique_ptr<dtNavMesh, Deleter> mesh_;
+  std::unique_ptr<dtNavMeshQuery, Deleter> query_;
+  std::vector<unsigned char> data_;
+  Info info_;
+  unsigned long long physicsVersion_ = 0;
+  bool settingsDirty_ = true;
+  int generation_ = 0;
+  std::vector<NavMeshAgent*> agents_;
+  std::vector<std::string> warned_;
+};
+
+}  // namespace wh
