@@ -1,0 +1,348 @@
+#include "actors/enemy.h"
+
+#include "actors/hide_place.h"
+#include "actors/ik_control.h"
+#include "actors/player_controller.h"
+#include "platform/animation/animation.h"
+#include "platform/animation/animator.h"
+#include "platform/audio/audio.h"
+#include "platform/audio/audio_source.h"
+#include "platform/core/engine.h"
+#include "platform/core/random.h"
+#include "platform/core/registry.h"
+#include "platform/navigation/nav_mesh.h"
+#include "platform/navigation/nav_mesh_agent.h"
+#include "platform/physics/collider.h"
+#include "world/door.h"
+#include "world/door_siders.h"
+
+namespace wh {
+
+WH_COMPONENT(Enemy) {
+  t.Field("player", &Enemy::player)
+      .Field("head", &Enemy::head)
+      .Field("searchLayers", &Enemy::searchLayers)
+      .Field("doorsLayer", &Enemy::doorsLayer)
+      .Field("seeDistance", &Enemy::seeDistance)
+      .Field("enemyFOV", &Enemy::enemyFOV)
+      .Field("closeDistance", &Enemy::closeDistance)
+      .Field("lostTime", &Enemy::lostTime)
+      .Field("patrolTime", &Enemy::patrolTime)
+      .Field("walkSpeed", &Enemy::walkSpeed)
+      .Field("seePlayer", &Enemy::seePlayer)
+      .Field("catchPlayerState", &Enemy::catchPlayerState)
+      .Field("footSteps", &Enemy::footSteps)
+      .Field("catchSound", &Enemy::catchSound)
+      .Field("hitSound", &Enemy::hitSound)
+      .Field("deadSound", &Enemy::deadSound)
+      .Field("wayPoints", &Enemy::wayPoints)
+      .Field("wayPointWaitTime", &Enemy::wayPointWaitTime)
+      .Field("playerLookSpeed", &Enemy::playerLookSpeed)
+      .Field("catchDistance", &Enemy::catchDistance)
+      .Field("rayOrigin", &Enemy::rayOrigin)
+      .Op("RestartEnemyStats", &Enemy::RestartEnemyStats)
+      .Op("SendHidePlace", &Enemy::SendHidePlace)
+      .Op("FootStepPlay", &Enemy::FootStepPlay)
+      .Op("PlayAnimationSound", &Enemy::PlayAnimationSound);
+}
+
+void Enemy::Awake() {
+  AS = GetComponent<AudioSource>();
+  agent = GetComponent<NavMeshAgent>();
+  if (agent) agent->speed = walkSpeed;  // a missing agent is reported once, in Start
+  animator = GetComponent<Animator>();
+  lastSawPoint = Vec3::zero();
+  wpID = -1;
+}
+
+void Enemy::Start() {
+  // Every check of the frame needs these; without one the enemy would fail each frame. One
+  // error names what is missing, and the enemy stands where it is.
+  std::string missing;
+  if (!player) missing += " player";
+  if (!head) missing += " head";
+  if (!rayOrigin) missing += " rayOrigin";
+  if (!agent) missing += " agent (a NavMeshAgent on the enemy)";
+  if (!animator) missing += " animator (an Animator on the enemy)";
+  if (!missing.empty()) {
+    broken_ = true;
+    Log::Errorf("Enemy on '{}': missing{}; the enemy stands still", gameObject()->Path(), missing);
+  }
+}
+
+void Enemy::Update() {
+  if (broken_) return;
+  SearchPlayer();
+  CatchingPlayer();
+  DoorCheck();
+  CheckLastPoint();
+  PatrolWayPoints();
+  CheckHidePlace();
+  if (agent->enabled()) {
+    magnit = agent->velocity().magnitude();
+    animator->SetFloat("Magnitude", magnit);
+  } else {
+    animator->SetFloat("Magnitude", 0);
+  }
+}
+
+// ---- shared steps ----
+
+Vec3 Enemy::Snap(Vec3 p, float radius) const {
+  NavMeshHit hit;
+  if (NavMesh::SamplePosition(p, hit, radius)) return hit.position;
+  return p;
+}
+
+void Enemy::EnemySetDestination(Vec3 pos) {
+  if (!agent->enabled()) return;
+  animator->SetBool("Patrol", false);
+  agent->SetDestination(pos);
+}
+
+void Enemy::ResetSearchStates() {
+  wpID = -1;
+  searchState = 0;
+  searchPlayer = false;
+  animator->SetBool("Patrol", false);
+}
+
+bool Enemy::PlayerRaycast() {
+  Vec3 from = rayOrigin->transform.position();
+  Vec3 dir = player->transform().position() - from;
+  RaycastHit hit;
+  if (!Physics::Raycast(from, dir.normalized(), hit, seeDistance)) return false;
+  return hit.collider && hit.collider->gameObject() == player->gameObject();
+}
+
+bool Enemy::PlayerFOV() {
+  Vec3 toPlayer = player->transform().position() - head->transform.position();
+  float angle = Angle(toPlayer, head->transform.forward());
+  return enemyFOV.x <= angle && angle <= enemyFOV.y;
+}
+
+// ---- per-frame steps ----
+
+void Enemy::SearchPlayer() {
+  Vec3 playerPos = player->transform().position();
+  if (!seePlayer) {
+    float limit = player->crouch ? closeDistance * 0.5f : closeDistance;
+    if (Distance(transform().position(), playerPos) <= limit && !player->hidePlace &&
+        player->playerMoving && PlayerRaycast())
+      lastSawPoint = Snap(playerPos, 1);
+  }
+
+  if (PlayerRaycast() && PlayerFOV() && !player->hidePlace) {
+    seePlayer = true;
+    chasePlayer = true;
+    ResetSearchStates();
+    StopAllSequences();
+  } else if (seePlayer && !searchPlayer) {
+    seePlayer = false;
+    searchPlayer = true;
+    StartSequence(WaitLostTime());
+  } else {
+    seePlayer = false;
+  }
+
+  if (seePlayer || chasePlayer) EnemySetDestination(playerPos);
+}
+
+TimedSequence Enemy::WaitLostTime() {
+  co_await Wait(lostTime);
+  lastSawPoint = Snap(player->transform().position(), 1);
+  chasePlayer = false;
+}
+
+void Enemy::CatchingPlayer() {
+  Transform& self = transform();
+  // A: grab a grounded player in reach.
+  if (catchPlayerState == 0 && seePlayer && player->canBeCatchen &&
+      Distance(self.position(), player->transform().position()) <= catchDistance) {
+    Audio::PlayClipAtPoint(catchSound, self.position());
+    player->CatchPlayer(1, {});
+    catchPlayerState = 1;
+    agent->SetEnabled(false);
+  }
+
+  // B: turn the player's view to the head, and the two bodies to each other.
+  if (catchPlayerState == 1) {
+    Transform& cam = player->cameraTransform->transform;
+    Transform& body = player->transform();
+    float step = Time::deltaTime() * playerLookSpeed;
+    Quat headAim = LookRotation(head->transform.position() - cam.position());
+    cam.SetRotation(RotateTowards(cam.rotation(), headAim, step));
+
+    Vec3 flat = body.position() - self.position();
+    flat.y = 0;
+    Quat enemyFacing = LookRotation(flat);
+    Quat playerFacing = LookRotation(-flat);
+    self.SetRotation(RotateTowards(self.rotation(), enemyFacing, step));
+    body.SetRotation(RotateTowards(body.rotation(), playerFacing, step));
+
+    if (Angle(cam.rotation(), headAim) <= 4) {
+      self.SetRotation(enemyFacing);
+      body.SetRotation(playerFacing);
+      cam.SetRotation(LookRotation(head->transform.position() - cam.position()));
+      animator->SetInteger("HitID", 0);
+      animator->SetTrigger("HitPlayer");
+      catchPlayerState = 2;
+      player->CatchPlayer(2, {});
+    }
+  }
+
+  // C: the pull-out at the hiding place the enemy waited at.
+  if (catchPlayerState == 3) {
+    StopAllSequences();
+    HidePlace* place = playerHidePlace.get();
+    if (place && player->hidePlace.get() == place) {
+      if (place->hidePlaceType == HidePlace::HidePlaceType::bed) {
+        if (auto* ik = GetComponent<IKControl>()) ik->ikActive = true;
+        Transform& at = place->enemyPosition->transform;
+        self.SetPositionAndRotation(at.position(), at.rotation());
+        Vec3 flat = player->transform().position() - self.position();
+        flat.y = 0;
+        Quat towardsEnemy = LookRotation(-flat);
+        player->transform().SetRotation(towardsEnemy);
+        player->cameraTransform->transform.SetRotation(towardsEnemy);
+        animator->SetInteger("HitID", place->enemyAnimationState);
+        animator->SetTrigger("HitPlayer");
+        player->CatchPlayer(3, place->cameraAnimationName);
+        catchPlayerState = 4;
+      } else {
+        Audio::PlayClipAtPoint(catchSound, self.position());
+        player->CatchPlayer(1, {});
+        catchPlayerState = 1;
+        agent->SetEnabled(false);
+        if (place->hidePlaceAnimation)
+          place->hidePlaceAnimation->Play(place->hidePlaceUnhideAnimationName);
+      }
+    } else {
+      agent->SetEnabled(true);
+      playerHidePlace.reset();
+      catchPlayerState = 0;
+    }
+  }
+}
+
+void Enemy::DoorCheck() {
+  RaycastHit hit;
+  if (!Physics::Raycast(head->transform.position(), head->transform.forward(), hit, 1, doorsLayer))
+    return;
+  DoorSiders* side =
+      hit.collider ? hit.collider->gameObject()->GetComponent<DoorSiders>() : nullptr;
+  if (!side && hit.gameObject) side = hit.gameObject->GetComponent<DoorSiders>();
+  if (!side) return;
+  Door& door = *side->genDoor;
+  if (door.state != 0) return;
+  if (door.locked) door.UnlockDoor();
+  side->InteractWithDoor();
+}
+
+void Enemy::CheckLastPoint() {
+  if (seePlayer || lastSawPoint == Vec3::zero() || searchState != 0) return;
+  lastSawPoint = Snap(lastSawPoint, 1.5f);
+  EnemySetDestination(lastSawPoint);
+  if (Distance(transform().position(), lastSawPoint) < 2) {
+    EnemySetDestination(transform().position());
+    lastSawPoint = Vec3::zero();
+    searchState = 1;
+    animator->SetBool("Patrol", true);
+    StartSequence(WaitPatrolTime(1));
+  }
+}
+
+TimedSequence Enemy::WaitPatrolTime(int state) {
+  co_await Wait(patrolTime);
+  if (state == 1) lastSawPoint = Vec3::zero();
+  ResetSearchStates();
+}
+
+void Enemy::PatrolWayPoints() {
+  if (!seePlayer && !searchPlayer && wpID == -1) {
+    StopAllSequences();
+    // Element 0 is never a target, so a patrol needs two way points.
+    if (wayPoints.size() < 2) {
+      if (!warnedWayPoints_)
+        Log::Errorf("Enemy on '{}': wayPoints needs at least two entries, has {}; no patrol",
+                    gameObject()->Path(), wayPoints.size());
+      warnedWayPoints_ = true;
+      return;
+    }
+    int index = Random::Range(1, static_cast<int>(wayPoints.size()));
+    EnemySetDestination(wayPoints[index]->transform.position());
+    wpID = index;
+  }
+  if (wpID != -1 && Distance(transform().position(), wayPoints[wpID]->transform.position()) <=
+                        agent->stoppingDistance) {
+    EnemySetDestination(transform().position());
+    StartSequence(WaitPatrolTime(0));
+  }
+}
+
+void Enemy::CheckHidePlace() {
+  if (!playerHidePlace || searchState == 2) return;
+  if (player->hidePlace && !seePlayer && player->hidePlace.get() == playerHidePlace.get()) {
+    Transform& at = playerHidePlace->enemyPosition->transform;
+    EnemySetDestination(at.position());
+    if (Distance(transform().position(), at.position()) <= agent->stoppingDistance) {
+      StartSequence(WaitOnHidePlace());
+      searchState = 2;
+      transform().SetRotation(at.rotation());
+      agent->SetEnabled(false);
+    }
+  } else {
+    playerHidePlace.reset();
+  }
+}
+
+TimedSequence Enemy::WaitOnHidePlace() {
+  co_await Wait(wayPointWaitTime);
+  if (player->hidePlace && player->hidePlace.get() == playerHidePlace.get()) {
+    catchPlayerState = 3;
+  } else {
+    agent->SetEnabled(true);
+    playerHidePlace.reset();
+  }
+}
+
+// ---- called from outside ----
+
+void Enemy::CallEnemy(Vec3 pos) {
+  if (seePlayer) return;
+  lastSawPoint = Snap(pos, 1);
+  searchState = 0;
+}
+
+void Enemy::SendHidePlace() {
+  lastSawPoint = Vec3::zero();
+  playerHidePlace = player->hidePlace;
+}
+
+void Enemy::RestartEnemyStats() {
+  StopAllSequences();
+  if (auto* ik = GetComponent<IKControl>()) ik->ikActive = false;
+  agent->SetEnabled(true);
+  catchPlayerState = 0;
+}
+
+void Enemy::FootStepPlay() {
+  if (footSteps.size() < 2) {
+    if (!warnedSteps_)
+      Log::Errorf("Enemy on '{}': footSteps needs at least two clips, has {}", gameObject()->Path(),
+                  footSteps.size());
+    warnedSteps_ = true;
+    return;
+  }
+  int i = Random::Range(1, static_cast<int>(footSteps.size()));
+  AS->PlayOneShot(footSteps[i]);
+}
+
+void Enemy::PlayAnimationSound() {
+  Vec3 at = transform().position();
+  Audio::PlayClipAtPoint(hitSound, at);
+  Audio::PlayClipAtPoint(deadSound, at);
+  player->CatchPlayer(4, {});
+}
+
+}  // namespace wh

@@ -1,0 +1,93 @@
+#pragma once
+// The enemy: patrols way points on the navigation mesh, sees (view cone and a clear line) and
+// hears the player, chases, tracks the player blindly for a while after losing sight, searches,
+// follows noises, opens doors in its way, checks the hiding place it saw the player enter, and
+// catches and kills the player. One fixed sequence of checks runs every frame; its order decides
+// which destination wins.
+#include <string>
+#include <vector>
+
+#include "platform/audio/audio_clip.h"
+#include "platform/core/component.h"
+#include "platform/core/math.h"
+#include "platform/physics/physics.h"
+
+namespace wh {
+
+class Animator;
+class AudioSource;
+class HidePlace;
+class NavMeshAgent;
+class PlayerController;
+
+class Enemy : public Component {
+ public:
+  Ref<PlayerController> player;
+  Ref<GameObject> head;  // view cone and door ray; where the caught player's view is turned to
+  LayerMask searchLayers;
+  Ref<NavMeshAgent> agent;  // on the enemy's own object
+  float magnit = 0;         // the agent's speed of this frame
+  Ref<Animator> animator;   // on the enemy's own object
+  LayerMask doorsLayer;
+  float seeDistance = 0;
+  Vec2 enemyFOV;  // accepted angles between the head's forward and the player, degrees
+  float closeDistance = 0;
+  float lostTime = 0;
+  float patrolTime = 0;
+  float walkSpeed = 0;
+  bool seePlayer = false;
+  bool chasePlayer = false;
+  bool searchPlayer = false;
+  int searchState = 0;  // 0 free, 1 looking around, 2 at the player's hiding place
+  Ref<HidePlace> playerHidePlace;
+  std::vector<AudioClipPtr> footSteps;
+  AudioClipPtr catchSound;
+  AudioClipPtr hitSound;
+  AudioClipPtr deadSound;
+  Ref<AudioSource> AS;                     // on the enemy's own object
+  std::vector<Ref<GameObject>> wayPoints;  // element 0 is never a target
+  float wayPointWaitTime = 0;
+  int wpID = -1;  // -1: no patrol leg
+  float playerLookSpeed = 0;
+  float catchDistance = 0;
+  // 0 none, 1 grabbing and turning, 2 kill in the open, 3 pull-out due, 4 kill in a bed.
+  int catchPlayerState = 0;
+  Vec3 lastSawPoint;  // zero: nothing to investigate
+  Ref<GameObject> rayOrigin;
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+
+  // A noise at `pos`; ignored while the player is in sight.
+  void CallEnemy(Vec3 pos);
+  // The player was seen getting into a hiding place.
+  void SendHidePlace();
+  // Ends any catch: stops the enemy's sequences and clears the catch state.
+  void RestartEnemyStats();
+  // Clip events.
+  void FootStepPlay();
+  void PlayAnimationSound();
+
+  void SearchPlayer();
+  void CatchingPlayer();
+  void DoorCheck();
+  void CheckLastPoint();
+  void PatrolWayPoints();
+  void CheckHidePlace();
+  bool PlayerRaycast();
+  bool PlayerFOV();
+  void ResetSearchStates();
+  void EnemySetDestination(Vec3 pos);
+
+  TimedSequence WaitLostTime();
+  TimedSequence WaitPatrolTime(int state);
+  TimedSequence WaitOnHidePlace();
+
+ private:
+  Vec3 Snap(Vec3 p, float radius) const;
+  bool broken_ = false;  // a required reference is missing: the enemy stands
+  bool warnedWayPoints_ = false, warnedSteps_ = false;
+};
+
+}  // namespace wh

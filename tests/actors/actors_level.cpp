@@ -1,0 +1,204 @@
+#include "actors_level.h"
+
+#include "core/sound_manager.h"
+#include "platform/audio/audio_source.h"
+#include "platform/core/preferences_store.h"
+#include "platform/core/registry.h"
+#include "platform/core/scene.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/text.h"
+#include "support/physics_level.h"
+
+namespace wh::test {
+
+WH_COMPONENT(TutorialSpy) {
+  t.Op("Rotate", &TutorialSpy::Rotate)
+      .Op("DisableJoystick", &TutorialSpy::DisableJoystick)
+      .Op("Next", &TutorialSpy::Next);
+}
+
+namespace {
+
+GameObject* Point(Engine& e, GameObject* parent, const std::string& name, Vec3 pos, float yaw = 0) {
+  GameObject* o = e.CreateObject(name, parent);
+  o->transform.SetPosition(pos);
+  o->transform.SetRotation(Euler(0, yaw, 0));
+  return o;
+}
+
+Animation* Overlay(Engine& e, GameObject* parent, const std::string& name,
+                   std::vector<std::string> clips) {
+  GameObject* o = e.CreateObject(name, parent);
+  o->AddComponent<CanvasGroup>()->alpha = 0;
+  auto* a = o->AddComponent<Animation>();
+  for (auto& c : clips) a->AddClip(LoadClipFile(c));
+  return a;
+}
+
+HidePlace* MakeHidePlace(Engine& e, GameObject* parent, const std::string& name, Vec3 at,
+                         float enterYaw, Vec3 out, Vec3 enemyAt, float enemyYaw) {
+  GameObject* o = Point(e, parent, name, at);
+  auto* h = o->AddComponent<HidePlace>();
+  h->enterPlace = Point(e, o, "Enter", at + Vec3{0, 1, 0}, enterYaw);
+  h->outPlace = Point(e, o, "Out", out + Vec3{0, 1, 0}, enemyYaw + 180);
+  h->enemyPosition = Point(e, o, "EnemyPosition", enemyAt, enemyYaw);
+  h->clampCameraX = {-60, 60};
+  h->clampCameraY = {-30, 20};
+  return h;
+}
+
+}  // namespace
+
+void ActorsLevel::PlacePlayer(Vec3 foot, float yaw) const {
+  player->transform().SetPositionAndRotation(foot + Vec3{0, capsule->height / 2, 0},
+                                             Euler(0, yaw, 0));
+}
+
+ActorsLevel BuildActorsLevel(Engine& e, LevelOptions opts) {
+  PreferencesStore::Get().SetString("TutorialPlayed", "true");
+  ActorsLevel L;
+  L.root = e.CreateObject("House");
+  L.root->SetActive(false);
+  GameObject* root = L.root;
+
+  L.registry = e.CreateObject("Registry", root)->AddComponent<GameController>();
+  GameObject* sound = e.CreateObject("Sound", root);
+  auto* sm = sound->AddComponent<SoundManager>();
+  sm->ref_audio = sound->AddComponent<AudioSource>();
+  sm->ButtonSound = AudioClip::Load("button_click");
+  L.tutorial = e.CreateObject("Tutorial", root)->AddComponent<TutorialSpy>();
+  L.interact = e.CreateObject("Interaction", root)->AddComponent<Interact>();
+
+  // ---- the building ----
+  GameObject* walls = e.CreateObject("Building", root);
+  PhysicsLevel b(e, walls);
+  b.Rooms(3, 1, 6.f, 1.2f);
+  b.Slab("Ledge", 0.2f, 1.8f, 0.2f, 1.8f, 2.9f, 2.9f);
+  b.Slab("LowLedge", 0.2f, 1.8f, 4.2f, 5.8f, 1.0f, 1.0f);
+  // The shelf's underside is 1.5 above the floor: room for a crouched player only.
+  b.Slab("Shelf", 4.2f, 5.8f, 0.2f, 1.8f, ActorsLevel::kShelfBottom + 0.3f, 0.3f);
+
+  // The door between rooms B and C: a leaf turning about its hinge at (12, 0, 2), one side
+  // collider facing each room.
+  GameObject* hinge = Point(e, root, "Door", {12, 0, 2});
+  auto* leaf = hinge->AddComponent<Door>();
+  auto* doorAnim = hinge->AddComponent<Animation>();
+  for (const char* c : {"DoorOpenA", "DoorOpenB", "DoorCloseA", "DoorCloseB", "DoorRattle"})
+    doorAnim->AddClip(LoadClipFile(c));
+  leaf->animationDoor = doorAnim;
+  leaf->openNameA = "DoorOpenA";
+  leaf->openNameB = "DoorOpenB";
+  leaf->closeNameA = "DoorCloseA";
+  leaf->closeNameB = "DoorCloseB";
+  leaf->tryOpenName = "DoorRattle";
+  leaf->openSound = AudioClip::Load("door_open");
+  leaf->closeSound = AudioClip::Load("door_close");
+  leaf->tryOpenSound = AudioClip::Load("door_rattle");
+  leaf->unlockSound = AudioClip::Load("unlock");
+  PhysicsLevel sides(e, hinge);
+  GameObject* a = sides.Box("SideA", {11.93f, 1.2f, 2.6f}, {0.06f, 2.3f, 1.1f}, kDoorsLayer);
+  GameObject* bSide = sides.Box("SideB", {12.07f, 1.2f, 2.6f}, {0.06f, 2.3f, 1.1f}, kDoorsLayer);
+  L.doorSideA = a->AddComponent<DoorSiders>();
+  L.doorSideA->doorSideID = 0;
+  L.doorSideA->genDoor = leaf;
+  L.doorSideB = bSide->AddComponent<DoorSiders>();
+  L.doorSideB->doorSideID = 1;
+  L.doorSideB->genDoor = leaf;
+  L.door = leaf;
+
+  // ---- hiding places ----
+  L.bed = MakeHidePlace(e, root, "Bed", {15, 0, 5}, 180, {15, 0, 3.5f}, {15, 0, 4}, 0);
+  L.bed->hidePlaceType = HidePlace::HidePlaceType::bed;
+  L.bed->enemyAnimationState = 1;
+  L.bed->cameraAnimationName = "CamBedKill";
+  L.bed->hideSound = AudioClip::Load("hide_rustle");
+  L.chest = MakeHidePlace(e, root, "Chest", {3, 0, 5.2f}, 180, {3, 0, 3.8f}, {3, 0, 4.2f}, 0);
+  L.chest->hidePlaceType = HidePlace::HidePlaceType::chest;
+  GameObject* lid = e.CreateObject("Lid", L.chest->gameObject());
+  lid->transform.SetLocalPosition({0, 0.8f, 0.3f});
+  L.chestAnimation = L.chest->gameObject()->AddComponent<Animation>();
+  L.chestAnimation->AddClip(LoadClipFile("ChestHide"));
+  L.chestAnimation->AddClip(LoadClipFile("ChestOpen"));
+  L.chest->hidePlaceAnimation = L.chestAnimation;
+  L.chest->hidePlaceHideAnimationName = "ChestHide";
+  L.chest->hidePlaceUnhideAnimationName = "ChestOpen";
+
+  // ---- way points and spawn points ----
+  const Vec3 points[] = {{9, 0, 5}, {9, 0, 1}, {3, 0, 3}, {15, 0, 2}, {10.5f, 0, 4.5f}};
+  for (int i = 0; i < opts.wayPoints && i < 5; ++i)
+    L.wayPoints.push_back(Point(e, root, "WP" + std::to_string(i), points[i]));
+  L.playerSpawn = Point(e, root, "PlayerSpawn", {3, 1, 1}, 0);
+  L.enemySpawn = Point(e, root, "EnemySpawn", {9, 0, 3}, 180);
+
+  // ---- the interface the player and the gameplay controller drive ----
+  GameObject* hud = e.CreateObject("HUD", root);
+  auto image = [&](const char* name) { return e.CreateObject(name, hud)->AddComponent<Image>(); };
+  L.imageStand = image("Stand");
+  L.imageCrouch = image("Crouch");
+  L.imageExit = image("Unhide");
+  L.torchOn = e.CreateObject("TorchOn", hud);
+  L.torchOn->AddComponent<Button>();
+  L.torchOff = e.CreateObject("TorchOff", hud);
+  L.torchOffButton = L.torchOff->AddComponent<Button>();
+  L.torchOff->SetActive(false);
+  GameObject* torchOn2 = e.CreateObject("TorchOn2", hud);
+  GameObject* torchOff2 = e.CreateObject("TorchOff2", hud);
+  torchOff2->SetActive(false);
+  L.fadeScreen = Overlay(e, hud, "Fade", {"FadeIn", "FadeOut", "Fade"});
+  L.bloodScreen = Overlay(e, hud, "Blood", {"BloodFade", "BloodPulsing"});
+  Animation* days = Overlay(e, hud, "Days", {"LifesCount"});
+  e.CreateObject("Count", days->gameObject())->AddComponent<Text>();
+  days->gameObject()->SetActive(false);
+  auto* daysText = e.CreateObject("DaysText", hud)->AddComponent<Text>();
+  auto* canvasGroup = hud->AddComponent<CanvasGroup>();
+
+  // The gameplay controller is switched off: the tests drive it, not its start-up decision.
+  GameObject* gameObj = e.CreateObject("Game", root);
+  L.game = gameObj->AddComponent<GameControll>();
+  L.game->SetEnabled(false);
+  L.game->lifeCount = 3;
+  L.game->daysText = daysText;
+  L.game->fadeScreen = L.fadeScreen;
+  L.game->bloodScreen = L.bloodScreen;
+  L.game->lifesCountScreen = days;
+  L.game->bloodPulsingAnimName = "BloodPulsing";
+  L.game->bloodFadeAnimName = "BloodFade";
+  L.game->fadeOutAnimName = "FadeOut";
+  L.game->fadeInAnimName = "FadeIn";
+  L.game->torchEnable = L.torchOn;
+  L.game->torchEnable2 = torchOn2;
+  L.game->torchDisable = L.torchOff;
+  L.game->torchDisable2 = torchOff2;
+  L.torchLight = e.CreateObject("TorchLight", root);
+  L.game->torchLight = L.torchLight;
+  L.game->canvasToDisable = canvasGroup;
+  L.game->playerSpawnPoint = L.playerSpawn;
+  L.game->enemySpawnPoint = L.enemySpawn;
+
+  // ---- the player ----
+  GameObject* p = e.scenes().InstantiatePrefab("Player", root);
+  L.player = p->GetComponent<PlayerController>();
+  L.capsule = p->GetComponent<CharacterController>();
+  L.camera = p->Find("Camera");
+  L.cameraAnimation = p->GetComponent<Animation>();
+  L.player->gameControll = L.game;
+  L.player->imageStand = L.imageStand;
+  L.player->imageCrouch = L.imageCrouch;
+  L.player->imageExitHidePlace = L.imageExit;
+  L.game->player = L.player;
+  L.game->inventory = p->GetComponent<Inventory>();
+  L.PlacePlayer({3, 0, 1});
+
+  if (!opts.enemy) {
+    // Only the reference the player reads: an enemy that never wakes and never sees.
+    GameObject* dormant = e.CreateObject("Enemy", root);
+    dormant->tag = "Enemy";
+    dormant->SetActive(false);
+    L.game->enemy = dormant->AddComponent<Enemy>();
+  }
+
+  root->SetActive(true);
+  return L;
+}
+
+}  // namespace wh::test

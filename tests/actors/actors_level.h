@@ -1,0 +1,84 @@
+#pragma once
+// A small house built in code for the player, enemy and hiding-place tests: three rooms in a
+// row, a door between the second and the third, a chest in the first and a bed in the third,
+// a high ledge and a low shelf in the first room, way points, the gameplay controller with its
+// overlays and torch buttons, and the player from its prefab.
+//
+//   Room A x 0..6        Room B x 6..12        Room C x 12..18      (z 0..6, walls 3 high)
+//   ledge, shelf, chest  way points            bed
+//   doorways at z 2..3.2; the one at x = 12 has the door.
+#include <string>
+#include <vector>
+
+#include "actors/enemy.h"
+#include "actors/hide_place.h"
+#include "actors/player_controller.h"
+#include "core/game_controll.h"
+#include "core/game_controller.h"
+#include "core/tutorial_manager.h"
+#include "platform/animation/animation.h"
+#include "platform/core/engine.h"
+#include "platform/physics/character_controller.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image.h"
+#include "world/door.h"
+#include "world/door_siders.h"
+#include "world/interact.h"
+#include "world/inventory.h"
+
+namespace wh::test {
+
+constexpr int kDoorsLayer = 8;
+constexpr int kPlayerLayer = 9;
+
+// Counts the tutorial steps the player and the hiding places report.
+class TutorialSpy : public TutorialManager {
+ public:
+  int rotate = 0, disableJoystick = 0, next = 0;
+  void Rotate() { ++rotate; }
+  void DisableJoystick() { ++disableJoystick; }
+  void Next() { ++next; }
+};
+
+struct ActorsLevel {
+  GameObject* root = nullptr;
+  GameController* registry = nullptr;
+  GameControll* game = nullptr;
+  TutorialSpy* tutorial = nullptr;
+  Interact* interact = nullptr;
+  PlayerController* player = nullptr;
+  CharacterController* capsule = nullptr;
+  GameObject* camera = nullptr;
+  Animation* cameraAnimation = nullptr;
+  Image *imageStand = nullptr, *imageCrouch = nullptr, *imageExit = nullptr;
+  GameObject *torchOn = nullptr, *torchOff = nullptr, *torchLight = nullptr;
+  Button* torchOffButton = nullptr;
+  Animation *fadeScreen = nullptr, *bloodScreen = nullptr;
+
+  Door* door = nullptr;
+  DoorSiders *doorSideA = nullptr, *doorSideB = nullptr;
+  HidePlace *bed = nullptr, *chest = nullptr;
+  Animation* chestAnimation = nullptr;
+  std::vector<GameObject*> wayPoints;
+  GameObject *playerSpawn = nullptr, *enemySpawn = nullptr;
+
+  Enemy* enemy = nullptr;  // only when asked for
+
+  static constexpr Vec3 kLedgeTop{1.0f, 2.9f, 1.0f};  // centre of the ledge's top
+  static constexpr Vec3 kUnderShelf{5.0f, 0.0f, 1.0f};
+  static constexpr float kShelfBottom = 1.5f;
+
+  // Puts the player's foot at `foot`, facing `yaw`.
+  void PlacePlayer(Vec3 foot, float yaw = 0) const;
+};
+
+struct LevelOptions {
+  bool enemy = false;
+  int wayPoints = 3;  // WP0 (never a target) and more
+};
+
+// Builds the level under an inactive root and activates it, so every component wakes with its
+// fields set. The engine's tutorial is marked as played unless the test says otherwise.
+ActorsLevel BuildActorsLevel(Engine& e, LevelOptions opts = {});
+
+}  // namespace wh::test
