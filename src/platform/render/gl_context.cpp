@@ -21,7 +21,6 @@ std::unique_ptr<HeadlessGl> HeadlessGl::Create(std::string* error) {
   if (d == EGL_NO_DISPLAY || !eglInitialize(d, &major, &minor))
     return fail(fmt::format("eglInitialize failed (0x{:x})", eglGetError()));
   if (!eglBindAPI(EGL_OPENGL_API)) {
-    eglTerminate(d);
     return fail("EGL cannot bind OpenGL");
   }
   const EGLint attrs[] = {EGL_CONTEXT_MAJOR_VERSION,
@@ -33,7 +32,6 @@ std::unique_ptr<HeadlessGl> HeadlessGl::Create(std::string* error) {
                           EGL_NONE};
   EGLContext c = eglCreateContext(d, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attrs);
   if (c == EGL_NO_CONTEXT) {
-    eglTerminate(d);
     return fail(fmt::format("eglCreateContext failed (0x{:x})", eglGetError()));
   }
   std::unique_ptr<HeadlessGl> gl(new HeadlessGl());
@@ -47,6 +45,10 @@ void HeadlessGl::MakeCurrent() {
   eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_);
 }
 
+bool HeadlessGl::AnyCurrent() {
+  return epoxy_has_egl() && eglGetCurrentContext() != EGL_NO_CONTEXT;
+}
+
 void HeadlessGl::Release() {
   eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }
@@ -54,7 +56,7 @@ void HeadlessGl::Release() {
 HeadlessGl::~HeadlessGl() {
   eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   eglDestroyContext(display_, context_);
-  eglTerminate(display_);
+  // The display stays initialised: it is shared by every context of the process.
 }
 
 }  // namespace wh

@@ -14,6 +14,8 @@ class HeadlessGl {
   HeadlessGl(const HeadlessGl&) = delete;
   HeadlessGl& operator=(const HeadlessGl&) = delete;
   void MakeCurrent();
+  // True when an EGL context is current on this thread already.
+  static bool AnyCurrent();
   // Leaves no context current on this thread.
   void Release();
 

@@ -52,8 +52,9 @@ int RunWithoutWindow(Engine& engine, const WindowOptions& o) {
 
 bool WriteOffscreenScreenshot(Engine& engine, const std::string& path, int width, int height) {
   std::string err;
-  auto gl = HeadlessGl::Create(&err);
-  if (!gl) {
+  std::unique_ptr<HeadlessGl> gl;
+  if (!HeadlessGl::AnyCurrent()) gl = HeadlessGl::Create(&err);
+  if (!gl && !HeadlessGl::AnyCurrent()) {
     Log::Errorf("render: no offscreen OpenGL ({}); no screenshot written", err);
     return false;
   }

@@ -13,6 +13,7 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/outline_highlight.h"
 #include "platform/render/renderer.h"
+#include "platform/render/windowed.h"
 #include "support/engine_fixture.h"
 
 namespace wh {
@@ -241,6 +242,42 @@ TEST_F(RenderTest, NoContextMeansOneErrorAndNoDrawing) {
   EXPECT_FALSE(renderer().Render(kW, kH));
   EXPECT_EQ(Errors(), 1);
   gl_->MakeCurrent();
+}
+
+}  // namespace
+}  // namespace wh
+
+namespace wh {
+namespace {
+
+// Without any display the windowed loop says so once, runs its frames headless (fixed frame
+// time) and still draws the screenshot offscreen.
+TEST_F(RenderTest, WindowedRunWithoutDisplayFallsBackToHeadless) {
+  const char* old = std::getenv("SDL_VIDEODRIVER");
+  std::string saved = old ? old : "";
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  EXPECT_FALSE(DisplayAvailable());
+  SimpleStage();
+  Box("B", {0, 0, 3}, {0, 1, 0, 1});
+  test::TempDir dir;
+  WindowOptions o;
+  o.width = 200;
+  o.height = 100;
+  o.frames = 7;
+  o.screenshot = dir.path() + "/shot.png";
+  EXPECT_EQ(RunWindowed(*engine, o), 0);
+  if (old)
+    setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+  else
+    unsetenv("SDL_VIDEODRIVER");
+  EXPECT_EQ(engine->frameCount(), 7);
+  EXPECT_EQ(Errors(), 1);
+  EXPECT_TRUE(log->Contains("running headless"));
+  std::string err;
+  auto png = DecodeImage(ReadFile(o.screenshot), &err);
+  ASSERT_TRUE(png) << err;
+  EXPECT_EQ(png->width, 200);
+  EXPECT_GT(png->At(100, 50).y, 0.9f);
 }
 
 }  // namespace
