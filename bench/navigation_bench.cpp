@@ -23,7 +23,8 @@ std::vector<wh::Vec3> RandomPoints(int n, unsigned seed) {
     s = s * 1664525u + 1013904223u;
     return float(s >> 8) / float(1 << 24);
   };
-  for (int i = 0; i < n; ++i) out.push_back({0.5f + next() * 29, next() * 1.5f, 0.5f + next() * 11});
+  for (int i = 0; i < n; ++i)
+    out.push_back({0.5f + next() * 29, next() * 1.5f, 0.5f + next() * 11});
   return out;
 }
 

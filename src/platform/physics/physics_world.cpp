@@ -60,7 +60,7 @@ World::~World() {
 }
 
 void World::WarnOnce(const std::string& key, const std::string& message) {
-  if (warned.insert(key).second) Log::Warning("physics: " + message);
+  if (warned.insert(key).second) Log::Warningf("physics: {}", message);
 }
 
 // ---- registration ----
@@ -229,7 +229,8 @@ void World::SyncStandalone(Collider* c) {
     r.key = key;
     r.scale = scale;
     if (!r.shape) {
-      WarnOnce("shape:" + go->Path(), "collider on '" + go->Path() + "' has no usable shape");
+      WarnOnce(fmt::format("shape:{}", go->Path()),
+               fmt::format("collider on '{}' has no usable shape", go->Path()));
       return;
     }
     r.object->setCollisionShape(r.shape.get());
@@ -241,7 +242,8 @@ void World::SyncStandalone(Collider* c) {
   bool moved = !(p == r.pos) || !(q == r.rot) || reshape;
   if (moved) {
     if (!p.finite()) {
-      WarnOnce("pose:" + go->Path(), "'" + go->Path() + "' has a position that is not a number");
+      WarnOnce(fmt::format("pose:{}", go->Path()),
+               fmt::format("'{}' has a position that is not a number", go->Path()));
       return;
     }
     r.pos = p;
@@ -313,9 +315,10 @@ void World::BuildBody(Rigidbody* b) {
     r.memberPoses.emplace_back(lp, lq);
     if (!s) continue;
     if (s->isConcave() && !b->isKinematic) {
-      WarnOnce("concave:" + b->gameObject()->Path(),
-               "a mesh collider cannot move with the simulated body on '" +
-                   b->gameObject()->Path() + "'; it is left out");
+      WarnOnce(fmt::format("concave:{}", b->gameObject()->Path()),
+               fmt::format("a mesh collider cannot move with the simulated body on '{}'; it is "
+                           "left out",
+                           b->gameObject()->Path()));
       continue;
     }
     compound->addChildShape(ToBt(lp, lq), s.get());
@@ -376,8 +379,8 @@ void World::SyncBody(Rigidbody* b, bool full) {
   Vec3 p = t.position();
   Quat q = t.rotation();
   if (!p.finite()) {
-    WarnOnce("pose:" + b->gameObject()->Path(),
-             "'" + b->gameObject()->Path() + "' has a position that is not a number");
+    WarnOnce(fmt::format("pose:{}", b->gameObject()->Path()),
+             fmt::format("'{}' has a position that is not a number", b->gameObject()->Path()));
     return;
   }
   if (r.kinematic) {
@@ -431,8 +434,8 @@ void World::Step(float dt) {
     Vec3 p = FromBt(tr.getOrigin());
     Quat q = FromBt(tr.getRotation()).normalized();
     if (!p.finite()) {
-      WarnOnce("blowup:" + b->gameObject()->Path(),
-               "body on '" + b->gameObject()->Path() + "' left the world; it is stopped");
+      WarnOnce(fmt::format("blowup:{}", b->gameObject()->Path()),
+               fmt::format("body on '{}' left the world; it is stopped", b->gameObject()->Path()));
       static_cast<btRigidBody*>(r.object.get())->setLinearVelocity(btVector3(0, 0, 0));
       r.object->setWorldTransform(ToBt(r.writtenPos, r.writtenRot));
       continue;
@@ -597,8 +600,8 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
 
 bool ValidCast(World& w, Vec3 origin, Vec3 dir, float& length, const char* what) {
   if (!origin.finite() || !dir.finite() || std::isnan(length)) {
-    w.WarnOnce(std::string("nan:") + what,
-               std::string(what) + " with a value that is not a number");
+    w.WarnOnce(fmt::format("nan:{}", what),
+               fmt::format("{} with a value that is not a number", what));
     return false;
   }
   if (dir.sqrMagnitude() < 1e-12f || length <= 0) return false;  // nothing to travel
@@ -899,7 +902,7 @@ void Codec<LayerMask>::Read(LayerMask& v, const json& j, RefResolver&) {
     int layer = e.is_string()           ? LayerMask::NameToLayer(e.get<std::string>())
                 : e.is_number_integer() ? e.get<int>()
                                         : -1;
-    if (layer < 0 || layer > 31) throw FieldError("unknown layer " + e.dump());
+    if (layer < 0 || layer > 31) throw FieldError(fmt::format("unknown layer {}", e.dump()));
     m.value |= 1u << layer;
   }
   v = m;
