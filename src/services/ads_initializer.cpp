@@ -1,0 +1,107 @@
+#include "services/ads_initializer.h"
+
+#include "platform/bridge/application.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/preferences_store.h"
+#include "platform/core/registry.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
+#include "services/ad_mediation.h"
+
+namespace wh {
+
+WH_COMPONENT(AdsInitializer) {
+  t.Field("enablePrivacyDialog", &AdsInitializer::enablePrivacyDialog)
+      .Field("privacyPolicyUrl", &AdsInitializer::privacyPolicyUrl)
+      .Field("termsOfServiceUrl", &AdsInitializer::termsOfServiceUrl)
+      .Op("AcceptPrivacy", &AdsInitializer::AcceptPrivacy)
+      .Op("OpenPrivacyPolicy", &AdsInitializer::OpenPrivacyPolicy)
+      .Op("OpenTermsOfService", &AdsInitializer::OpenTermsOfService);
+}
+
+namespace {
+constexpr const char* kAcceptedKey = "AdsPrivacyAccepted";
+
+GameObject* Box(Engine& e, const char* name, GameObject* parent, Vec2 aMin, Vec2 aMax) {
+  GameObject* o = e.CreateObject(name, parent);
+  auto* rt = o->AddComponent<RectTransform>();
+  rt->anchorMin = aMin;
+  rt->anchorMax = aMax;
+  rt->sizeDelta = {0, 0};
+  return o;
+}
+Text* Label(GameObject* o, std::string s, int size) {
+  auto* t = o->AddComponent<Text>();
+  t->text = std::move(s);
+  t->fontSize = size;
+  t->alignment = TextAnchor::MiddleCenter;
+  return t;
+}
+}  // namespace
+
+void AdsInitializer::Awake() {
+  if (instance && instance.get() != this) {
+    engine().Destroy(gameObject());
+    return;
+  }
+  instance = this;
+  if (gameObject()->parent())
+    Log::Warning("ads: the ads initialiser should be a root object to outlive scene loads");
+  else
+    engine().DontDestroyOnLoad(gameObject());
+  if (enablePrivacyDialog && PreferencesStore::Get().GetInt(kAcceptedKey, 0) != 1) {
+    ShowPrivacyDialog();
+    return;
+  }
+  AdMediation::Get().Initialize();
+}
+
+void AdsInitializer::ShowPrivacyDialog() {
+  Engine& e = engine();
+  GameObject* root = Box(e, "AdsPrivacyDialog", gameObject(), {0, 0}, {1, 1});
+  root->AddComponent<Canvas>()->sortingOrder = 29000;
+  root->AddComponent<Image>()->color = {0, 0, 0, 0.85f};
+  Label(Box(e, "Message", root, {0.1f, 0.55f}, {0.9f, 0.8f}),
+        "This game shows ads. Read how your data is used before you go on.", 28)
+      ->color = {1, 1, 1, 1};
+  struct Entry {
+    const char* name;
+    const char* label;
+    const char* op;
+    float x0, x1;
+  };
+  for (const Entry& b : {Entry{"Privacy", "Privacy policy", "OpenPrivacyPolicy", 0.1f, 0.35f},
+                         Entry{"Terms", "Terms of service", "OpenTermsOfService", 0.375f, 0.625f},
+                         Entry{"Accept", "Accept", "AcceptPrivacy", 0.65f, 0.9f}}) {
+    GameObject* o = Box(e, b.name, root, {b.x0, 0.3f}, {b.x1, 0.42f});
+    o->AddComponent<Image>()->color = {0.9f, 0.9f, 0.9f, 1};
+    auto* button = o->AddComponent<Button>();
+    Label(Box(e, "Label", o, {0, 0}, {1, 1}), b.label, 24);
+    std::string op = b.op;
+    button->onClick.AddListener([self = Ref<AdsInitializer>(this), op] {
+      if (self) TypeRegistry::Call(self.get(), op);
+    });
+  }
+  dialog_ = root;
+}
+
+void AdsInitializer::AcceptPrivacy() {
+  PreferencesStore::Get().SetInt(kAcceptedKey, 1);
+  if (dialog_) engine().Destroy(dialog_.get());
+  dialog_.reset();
+  AdMediation::Get().Initialize();
+}
+
+void AdsInitializer::OpenPrivacyPolicy() {
+  if (!privacyPolicyUrl.empty()) Application::OpenURL(privacyPolicyUrl);
+}
+
+void AdsInitializer::OpenTermsOfService() {
+  if (!termsOfServiceUrl.empty()) Application::OpenURL(termsOfServiceUrl);
+}
+
+}  // namespace wh

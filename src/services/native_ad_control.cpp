@@ -1,0 +1,77 @@
+#include "services/native_ad_control.h"
+
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/registry.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
+#include "services/ad_mediation.h"
+
+namespace wh {
+
+WH_COMPONENT(NativeAdControl) {
+  t.Field("title", &NativeAdControl::title)
+      .Field("body", &NativeAdControl::body)
+      .Field("onAdLoaded", &NativeAdControl::onAdLoaded)
+      .Field("onAdFailed", &NativeAdControl::onAdFailed)
+      .Field("onAdClicked", &NativeAdControl::onAdClicked)
+      .Op("AdClicked", &NativeAdControl::AdClicked);
+}
+
+namespace {
+GameObject* Part(Engine& e, const char* name, GameObject* parent, Vec2 aMin, Vec2 aMax) {
+  GameObject* o = e.CreateObject(name, parent);
+  auto* rt = o->AddComponent<RectTransform>();
+  rt->anchorMin = aMin;
+  rt->anchorMax = aMax;
+  rt->sizeDelta = {0, 0};
+  return o;
+}
+Text* Label(GameObject* o, const std::string& s, int size, TextAnchor a) {
+  auto* t = o->AddComponent<Text>();
+  t->text = s;
+  t->fontSize = size;
+  t->alignment = a;
+  return t;
+}
+}  // namespace
+
+void NativeAdControl::Start() {
+  AdMediation::Get().RequestAd(AdFormat::Native,
+                               [self = Ref<NativeAdControl>(this)](bool ok, const std::string&) {
+                                 if (!self) return;
+                                 if (!ok) {
+                                   self->onAdFailed.Invoke();
+                                   return;
+                                 }
+                                 self->loaded_ = true;
+                                 self->Build();
+                                 self->onAdLoaded.Invoke();
+                               });
+}
+
+void NativeAdControl::Build() {
+  Engine& e = engine();
+  GameObject* card = Part(e, "TestNativeAd", gameObject(), {0, 0}, {1, 1});
+  card->AddComponent<Image>()->color = {0.97f, 0.97f, 0.95f, 1};
+  Label(Part(e, "Badge", card, {0.02f, 0.78f}, {0.14f, 0.96f}), "Ad", 16, TextAnchor::MiddleCenter);
+  Label(Part(e, "Title", card, {0.16f, 0.7f}, {0.98f, 0.96f}), title, 22, TextAnchor::MiddleLeft);
+  Label(Part(e, "Body", card, {0.04f, 0.3f}, {0.96f, 0.68f}), body, 16, TextAnchor::UpperLeft);
+  GameObject* cta = Part(e, "Action", card, {0.6f, 0.05f}, {0.96f, 0.27f});
+  cta->AddComponent<Image>()->color = {0.2f, 0.5f, 0.9f, 1};
+  cta->AddComponent<Button>()->onClick.AddListener([self = Ref<NativeAdControl>(this)] {
+    if (self) self->AdClicked();
+  });
+  Label(Part(e, "Label", cta, {0, 0}, {1, 1}), "Open", 18, TextAnchor::MiddleCenter)->color = {
+      1, 1, 1, 1};
+  card_ = card;
+}
+
+void NativeAdControl::AdClicked() {
+  Log::Info("ads: test native ad clicked");
+  onAdClicked.Invoke();
+}
+
+}  // namespace wh

@@ -1,0 +1,263 @@
+#include "services/remote_config_service.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "platform/core/log.h"
+#include "platform/core/paths.h"
+#include "platform/core/scene.h"
+
+namespace wh {
+
+struct RemoteConfigService::Request {
+  std::shared_ptr<FetchTask> task;
+  long frame = 0;  // completes only in a later frame
+  bool activate = false;
+  bool cached = false;  // answered from the last fetch
+  CURL* easy = nullptr;
+  std::string body;
+  size_t cap = 0;
+  bool tooBig = false;
+  bool done = false;  // the transfer ended; result below
+  bool ok = false;
+  std::string error;
+};
+
+namespace {
+
+bool IsUrl(const std::string& s) {
+  return s.rfind("http://", 0) == 0 || s.rfind("https://", 0) == 0;
+}
+
+size_t OnBody(char* data, size_t size, size_t n, void* user) {
+  auto* r = static_cast<RemoteConfigService::Request*>(user);
+  size_t bytes = size * n;
+  // The size option alone is not trusted: count what actually arrives.
+  if (r->body.size() + bytes > r->cap) {
+    r->tooBig = true;
+    return 0;
+  }
+  r->body.append(data, bytes);
+  return bytes;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+RemoteConfigService::RemoteConfigService(Engine& e) : engine_(e) {
+  const std::string& dir = e.options().dataDir;
+  if (dir.empty()) return;
+  std::string path = (std::filesystem::path(dir) / "remote.json").string();
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return;
+  LoadError err;
+  auto doc = JsonDocument::Load(path, &err);
+  if (!doc || !doc->root.is_object()) {
+    Log::Errorf("remote config: settings ignored: {}",
+                doc ? path + ": expected an object" : err.ToString());
+    return;
+  }
+  const auto& j = doc->root;
+  if (j.contains("source") && j["source"].is_string()) source_ = j["source"].get<std::string>();
+  if (j.contains("timeoutSeconds") && j["timeoutSeconds"].is_number())
+    timeoutSeconds = std::clamp(j["timeoutSeconds"].get<double>(), 0.1, 120.0);
+  if (j.contains("maxBytes") && j["maxBytes"].is_number_unsigned())
+    maxBytes = std::clamp<size_t>(j["maxBytes"].get<size_t>(), 16, 16 * 1024 * 1024);
+}
+
+RemoteConfigService::~RemoteConfigService() {
+  for (auto& r : requests_)
+    if (r->easy) {
+      curl_multi_remove_handle(static_cast<CURLM*>(multi_), r->easy);
+      curl_easy_cleanup(r->easy);
+    }
+  if (multi_) curl_multi_cleanup(static_cast<CURLM*>(multi_));
+}
+
+RemoteConfigService& RemoteConfigService::DefaultInstance() {
+  return Engine::current()->service<RemoteConfigService>();
+}
+
+void RemoteConfigService::SetDefaultsAsync(const std::map<std::string, ConfigValue>& defaults) {
+  for (auto& [k, v] : defaults) {
+    defaults_[k] = v;
+  }
+}
+
+std::optional<ConfigValue> RemoteConfigService::GetValue(const std::string& key) const {
+  if (auto it = active_.find(key); it != active_.end()) return it->second;
+  if (auto it = defaults_.find(key); it != defaults_.end()) return it->second;
+  return std::nullopt;
+}
+
+bool RemoteConfigService::GetBool(const std::string& key) const {
+  auto v = GetValue(key);
+  if (!v) return false;
+  if (auto* b = std::get_if<bool>(&*v)) return *b;
+  if (auto* i = std::get_if<long long>(&*v)) return *i != 0;
+  if (auto* d = std::get_if<double>(&*v)) return *d != 0;
+  std::string s = Lower(std::get<std::string>(*v));
+  return s == "true" || s == "1" || s == "yes" || s == "on";
+}
+
+std::shared_ptr<FetchTask> RemoteConfigService::FetchAsync(double cacheExpirationSeconds) {
+  auto r = std::make_unique<Request>();
+  r->task = std::make_shared<FetchTask>();
+  r->frame = engine_.frameCount();
+  r->cached = haveFetched_ && lastFetch_ >= 0 &&
+              engine_.realtime() - lastFetch_ < std::max(0.0, cacheExpirationSeconds);
+  if (!r->cached) Start(*r);
+  auto task = r->task;
+  requests_.push_back(std::move(r));
+  return task;
+}
+
+std::shared_ptr<FetchTask> RemoteConfigService::FetchAndActivateAsync() {
+  auto task = FetchAsync(minimumFetchInterval);
+  requests_.back()->activate = true;
+  return task;
+}
+
+void RemoteConfigService::ActivateAsync() {
+  if (haveFetched_) active_ = fetched_;
+}
+
+void RemoteConfigService::Start(Request& r) {
+  if (source_.empty()) {
+    r.done = true;
+    r.error = "no remote configuration source is set";
+    return;
+  }
+  if (!IsUrl(source_)) {
+    bool ok = false;
+    r.body = ReadFile(source_, &ok);
+    r.done = true;
+    r.ok = ok && r.body.size() <= maxBytes;
+    if (!ok)
+      r.error = "cannot read " + source_;
+    else if (!r.ok)
+      r.error = source_ + " is larger than " + std::to_string(maxBytes) + " bytes";
+    return;
+  }
+  if (!multi_) multi_ = curl_multi_init();
+  r.easy = curl_easy_init();
+  r.cap = maxBytes;
+  if (!multi_ || !r.easy) {
+    r.done = true;
+    r.error = "cannot start an HTTP transfer";
+    return;
+  }
+  CURL* c = r.easy;
+  curl_easy_setopt(c, CURLOPT_URL, source_.c_str());
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutSeconds * 1000));
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
+                   static_cast<long>(std::min(timeoutSeconds, 5.0) * 1000));
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 16L);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 5L);
+  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &OnBody);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &r);
+  curl_easy_setopt(c, CURLOPT_PRIVATE, &r);
+  curl_easy_setopt(c, CURLOPT_USERAGENT, "wakehouse");
+  curl_multi_add_handle(static_cast<CURLM*>(multi_), c);
+}
+
+bool RemoteConfigService::Parse(const std::string& body, const std::string& where,
+                                std::string* error) {
+  LoadError err;
+  auto doc = JsonDocument::Parse(body, where, &err);
+  if (!doc) {
+    *error = err.ToString();
+    return false;
+  }
+  if (!doc->root.is_object()) {
+    *error = where + ": expected an object of keys and values";
+    return false;
+  }
+  std::map<std::string, ConfigValue> values;
+  for (auto it = doc->root.begin(); it != doc->root.end(); ++it) {
+    const auto& v = it.value();
+    if (v.is_boolean())
+      values[it.key()] = v.get<bool>();
+    else if (v.is_number_integer())
+      values[it.key()] = v.get<long long>();
+    else if (v.is_number())
+      values[it.key()] = v.get<double>();
+    else if (v.is_string())
+      values[it.key()] = v.get<std::string>();
+    else
+      values[it.key()] = v.dump();
+  }
+  fetched_ = std::move(values);
+  haveFetched_ = true;
+  lastFetch_ = engine_.realtime();
+  return true;
+}
+
+void RemoteConfigService::Finish(Request& r, bool ok, const std::string& body, std::string error) {
+  if (ok && !r.cached && !Parse(body, source_, &error)) {
+    ok = false;
+    Log::Errorf("remote config: {}; keeping the current values", error);
+  } else if (!ok && source_.empty()) {
+    Log::Infof("remote config: {}; using the defaults", error);
+  } else if (!ok) {
+    Log::Warningf("remote config: fetch failed, keeping the current values: {}", error);
+  }
+  if (ok && r.activate) ActivateAsync();
+  r.task->success = ok;
+  r.task->fromCache = r.cached;
+  r.task->error = std::move(error);
+  r.task->isCompleted = true;
+}
+
+void RemoteConfigService::OnEndOfFrame() {
+  if (requests_.empty()) return;
+  if (multi_) {
+    auto* m = static_cast<CURLM*>(multi_);
+    int running = 0;
+    curl_multi_perform(m, &running);
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(m, &left)) {
+      if (msg->msg != CURLMSG_DONE) continue;
+      Request* r = nullptr;
+      curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &r);
+      long status = 0;
+      curl_easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &status);
+      CURLcode rc = msg->data.result;
+      r->done = true;
+      r->ok = rc == CURLE_OK && status == 200;
+      if (r->tooBig || rc == CURLE_FILESIZE_EXCEEDED)
+        r->error = source_ + ": reply larger than " + std::to_string(maxBytes) + " bytes";
+      else if (rc != CURLE_OK)
+        r->error = source_ + ": " + curl_easy_strerror(rc);
+      else if (status != 200)
+        r->error = source_ + ": HTTP status " + std::to_string(status);
+      curl_multi_remove_handle(m, msg->easy_handle);
+      curl_easy_cleanup(msg->easy_handle);
+      r->easy = nullptr;
+    }
+  }
+  long now = engine_.frameCount();
+  // Finish in request order; a request finishes no earlier than the frame after it was made.
+  std::vector<std::unique_ptr<Request>> finished;
+  std::erase_if(requests_, [&](std::unique_ptr<Request>& r) {
+    if (r->frame >= now || !(r->cached || r->done)) return false;
+    finished.push_back(std::move(r));
+    return true;
+  });
+  for (auto& r : finished) Finish(*r, r->cached || r->ok, r->body, r->error);
+}
+
+}  // namespace wh
