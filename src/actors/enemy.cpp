@@ -18,6 +18,12 @@
 
 namespace wh {
 
+namespace {
+// The agent halts exactly its stopping distance short along the path, standing on the mesh's
+// surface a little above the point it was sent to; without some slack it would never arrive.
+constexpr float kArrivalSlack = 0.1f;
+}  // namespace
+
 WH_COMPONENT(Enemy) {
   t.Field("player", &Enemy::player)
       .Field("head", &Enemy::head)
@@ -274,7 +280,7 @@ void Enemy::PatrolWayPoints() {
     wpID = index;
   }
   if (wpID != -1 && Distance(transform().position(), wayPoints[wpID]->transform.position()) <=
-                        agent->stoppingDistance) {
+                        agent->stoppingDistance + kArrivalSlack) {
     EnemySetDestination(transform().position());
     StartSequence(WaitPatrolTime(0));
   }
@@ -285,7 +291,8 @@ void Enemy::CheckHidePlace() {
   if (player->hidePlace && !seePlayer && player->hidePlace.get() == playerHidePlace.get()) {
     Transform& at = playerHidePlace->enemyPosition->transform;
     EnemySetDestination(at.position());
-    if (Distance(transform().position(), at.position()) <= agent->stoppingDistance) {
+    if (Distance(transform().position(), at.position()) <=
+        agent->stoppingDistance + kArrivalSlack) {
       StartSequence(WaitOnHidePlace());
       searchState = 2;
       transform().SetRotation(at.rotation());

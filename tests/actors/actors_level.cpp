@@ -5,6 +5,8 @@
 #include "platform/core/preferences_store.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
+#include "platform/navigation/nav_mesh.h"
+#include "platform/navigation/nav_mesh_agent.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/text.h"
 #include "support/physics_level.h"
@@ -71,6 +73,7 @@ ActorsLevel BuildActorsLevel(Engine& e, LevelOptions opts) {
 
   // ---- the building ----
   GameObject* walls = e.CreateObject("Building", root);
+  walls->AddComponent<NavMeshSettings>();
   PhysicsLevel b(e, walls);
   b.Rooms(3, 1, 6.f, 1.2f);
   b.Slab("Ledge", 0.2f, 1.8f, 0.2f, 1.8f, 2.9f, 2.9f);
@@ -81,6 +84,7 @@ ActorsLevel BuildActorsLevel(Engine& e, LevelOptions opts) {
   // The door between rooms B and C: a leaf turning about its hinge at (12, 0, 2), one side
   // collider facing each room.
   GameObject* hinge = Point(e, root, "Door", {12, 0, 2});
+  hinge->AddComponent<NavMeshModifier>();  // the enemy walks through the doorway, opening it
   auto* leaf = hinge->AddComponent<Door>();
   auto* doorAnim = hinge->AddComponent<Animation>();
   for (const char* c : {"DoorOpenA", "DoorOpenB", "DoorCloseA", "DoorCloseB", "DoorRattle"})
@@ -189,7 +193,17 @@ ActorsLevel BuildActorsLevel(Engine& e, LevelOptions opts) {
   L.game->inventory = p->GetComponent<Inventory>();
   L.PlacePlayer({3, 0, 1});
 
-  if (!opts.enemy) {
+  if (opts.enemy) {
+    GameObject* en = e.scenes().InstantiatePrefab("Enemy", root);
+    L.enemy = en->GetComponent<Enemy>();
+    L.agent = en->GetComponent<NavMeshAgent>();
+    L.animator = en->GetComponent<Animator>();
+    L.enemy->player = L.player;
+    for (GameObject* w : L.wayPoints) L.enemy->wayPoints.emplace_back(w);
+    en->transform.SetPositionAndRotation(L.enemySpawn->transform.position(),
+                                         L.enemySpawn->transform.rotation());
+    L.game->enemy = L.enemy;
+  } else {
     // Only the reference the player reads: an enemy that never wakes and never sees.
     GameObject* dormant = e.CreateObject("Enemy", root);
     dormant->tag = "Enemy";
@@ -198,6 +212,8 @@ ActorsLevel BuildActorsLevel(Engine& e, LevelOptions opts) {
   }
 
   root->SetActive(true);
+  // The gameplay controller registers in its Start, which the tests leave out.
+  L.registry->ref_GameControll = L.game;
   return L;
 }
 

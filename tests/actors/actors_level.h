@@ -17,7 +17,9 @@
 #include "core/game_controller.h"
 #include "core/tutorial_manager.h"
 #include "platform/animation/animation.h"
+#include "platform/animation/animator.h"
 #include "platform/core/engine.h"
+#include "platform/navigation/nav_mesh_agent.h"
 #include "platform/physics/character_controller.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
@@ -63,6 +65,8 @@ struct ActorsLevel {
   GameObject *playerSpawn = nullptr, *enemySpawn = nullptr;
 
   Enemy* enemy = nullptr;  // only when asked for
+  NavMeshAgent* agent = nullptr;
+  Animator* animator = nullptr;
 
   static constexpr Vec3 kLedgeTop{1.0f, 2.9f, 1.0f};  // centre of the ledge's top
   static constexpr Vec3 kUnderShelf{5.0f, 0.0f, 1.0f};
