@@ -1,0 +1,111 @@
+#pragma once
+// The gameplay controller: the start of the gameplay scene (intro, objective panel or a direct
+// start), the torch, the danger ambience and the settings; and what follows a catch: the fade,
+// the interstitial, the days, the wake-up at the spawn point, the pause, the endings and the exit.
+#include <string>
+
+#include "platform/animation/animation.h"
+#include "platform/audio/audio_source.h"
+#include "platform/core/component.h"
+#include "platform/core/event_list.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
+#include "platform/ui/slider.h"
+#include "platform/ui/text.h"
+
+namespace wh {
+
+class Enemy;
+class Inventory;
+class PlayerController;
+
+class GameControll : public Component {
+ public:
+  static inline Ref<GameControll> ref_GameControll;
+
+  int lifeCount = 0;
+  Ref<Text> daysText;
+  Ref<PlayerController> player;
+  Ref<Inventory> inventory;
+  Ref<Enemy> enemy;
+  Ref<GameObject> playerSpawnPoint;
+  Ref<GameObject> playerTutorialSpawnPoint1;
+  Ref<GameObject> enemySpawnPoint;
+  Ref<AudioSource> dangerAmbient;
+  bool pause = false;
+  bool hideCursor = false;
+  Ref<Animation> fadeScreen;
+  Ref<Animation> bloodScreen;
+  Ref<Animation> lifesCountScreen;
+  std::string bloodPulsingAnimName;
+  std::string bloodFadeAnimName;
+  std::string fadeOutAnimName;
+  std::string fadeInAnimName;
+  std::string fadeDieAnimName;
+  std::string fadeHideDieAnimName;
+  Ref<GameObject> gameControllPanel;
+  Ref<GameObject> mobileControllPanel;
+  Ref<GameObject> pausePanel;
+  Ref<GameObject> gameOverPanel;
+  Ref<GameObject> gameWinPanel;
+  Ref<Slider> volumeSlider;
+  Ref<Slider> sensitivitySlider;
+  Ref<Image> dropImage;
+  Ref<Image> standImage;
+  Ref<Image> crouchImage;
+  Ref<Image> hidePlaceExitImage;
+  Ref<Image> interactImage;
+  Ref<GameObject> torchLight;
+  Ref<GameObject> torchEnable;
+  Ref<GameObject> torchEnable2;
+  Ref<GameObject> torchDisable;
+  Ref<GameObject> torchDisable2;
+  Ref<CanvasGroup> canvasToDisable;
+  Ref<Animation> camAnim;
+  Ref<GameObject> objectiveMark;
+  Ref<GameObject> cutscene1;
+  Ref<GameObject> mainObjectivePanel;
+  Ref<GameObject> objectNamePrinter;
+  Ref<GameObject> DoorStatusPrinter;
+  // The store page the promotion button opens.
+  std::string crossPromotionUrl;
+
+  void Start() override;   // the start-up decision
+  void Update() override;  // AmbientChange
+  void OnDestroy() override;
+
+  void OkObjective();
+  void StartTutorial();
+  void SetObjectsForGameplay();
+  void SetObjectsForTutorial();
+  void TorchEnableDisable(bool isTorchEnable);
+  void AmbientChange();
+  void ControllGame();
+  void ConfigureApply();
+
+  void ScreenFade(int state);
+  void ScreenBlood(int state);
+  void Respawn();
+  void Delay();
+  void PauseGame();
+  void PauseSoundOff();
+  void PauseSoundOn();
+  void GameOver();
+  void GameWin();
+  void MainMenuExit(int saveGame);
+  void OnInterstitialAdClosedEvent();
+  void SniperCrossPromotion();
+
+  TimedSequence WaitKillAnim(float killTime);
+  TimedSequence WaitFadeAnim(std::string name);
+  TimedSequence WaitRestart();
+
+  bool subscribedToInterstitial() const { return closedListener_ != 0; }
+
+ private:
+  void ApplyStoredSettings();
+  void ShowDays();
+  EventList::ListenerId closedListener_ = 0;
+};
+
+}  // namespace wh

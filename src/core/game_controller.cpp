@@ -1,0 +1,13 @@
+#include "core/game_controller.h"
+
+#include "platform/core/registry.h"
+
+namespace wh {
+
+WH_COMPONENT(GameController) {}
+
+void GameController::Awake() {
+  Instance = this;
+}
+
+}  // namespace wh

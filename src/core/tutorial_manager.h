@@ -1,0 +1,14 @@
+#pragma once
+// The first-game tutorial. Declared here so the gameplay controller can hand over to it; the
+// steps are built on top of it.
+#include "platform/core/component.h"
+
+namespace wh {
+
+class TutorialManager : public Component {
+ public:
+  // Registers when created, so the gameplay controller can show it later while it is hidden.
+  void Awake() override;
+};
+
+}  // namespace wh
