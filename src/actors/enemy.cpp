@@ -139,11 +139,13 @@ void Enemy::SearchPlayer() {
   }
 
   if (PlayerRaycast() && PlayerFOV() && !player->hidePlace) {
+    if (!seePlayer) Log::Info("Enemy: sees the player");
     seePlayer = true;
     chasePlayer = true;
     ResetSearchStates();
     StopAllSequences();
   } else if (seePlayer && !searchPlayer) {
+    Log::Info("Enemy: lost sight of the player");
     seePlayer = false;
     searchPlayer = true;
     StartSequence(WaitLostTime());
@@ -254,6 +256,7 @@ void Enemy::CheckLastPoint() {
     lastSawPoint = Vec3::zero();
     searchState = 1;
     animator->SetBool("Patrol", true);
+    Log::Info("Enemy: looks around");
     StartSequence(WaitPatrolTime(1));
   }
 }
@@ -278,6 +281,7 @@ void Enemy::PatrolWayPoints() {
     int index = Random::Range(1, static_cast<int>(wayPoints.size()));
     EnemySetDestination(wayPoints[index]->transform.position());
     wpID = index;
+    Log::Infof("Enemy: patrols to {}", wayPoints[index]->name);
   }
   if (wpID != -1 && Distance(transform().position(), wayPoints[wpID]->transform.position()) <=
                         agent->stoppingDistance + kArrivalSlack) {
@@ -324,6 +328,7 @@ void Enemy::CallEnemy(Vec3 pos) {
 void Enemy::SendHidePlace() {
   lastSawPoint = Vec3::zero();
   playerHidePlace = player->hidePlace;
+  if (playerHidePlace) Log::Infof("Enemy: saw the player hide in {}", playerHidePlace->name());
 }
 
 void Enemy::RestartEnemyStats() {
@@ -331,6 +336,7 @@ void Enemy::RestartEnemyStats() {
   if (auto* ik = GetComponent<IKControl>()) ik->ikActive = false;
   agent->SetEnabled(true);
   catchPlayerState = 0;
+  Log::Info("Enemy: catch reset");
 }
 
 void Enemy::FootStepPlay() {
