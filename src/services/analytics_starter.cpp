@@ -34,7 +34,9 @@ TimedSequence AnalyticsStarter::AssignDelay() {
     *done = true;
     if (self) self->dependencyStatus = s;
   });
-  co_await WaitUntil([done] { return *done; });
+  // A loop rather than WaitUntil with a capturing lambda: GCC 12 mishandles that temporary
+  // inside a co_await expression (a use after free under the address sanitizer).
+  while (!*done) co_await NextFrame();
   if (dependencyStatus == DependencyStatus::Available) {
     InitializeAnalytics();
   } else {

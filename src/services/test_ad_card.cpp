@@ -90,7 +90,7 @@ void TestAdCard::Refresh() {
       countdownText->text = closeDuringCountdown ? "Reward earned" : "";
     else
       countdownText->text = fmt::format("{} in {}", closeDuringCountdown ? "Reward" : "Close",
-                                        static_cast<int>(std::ceil(left)));
+                                        static_cast<int>(std::ceil(left - 1e-3f)));
   }
   if (closeButton) closeButton->interactable = done_ || closeDuringCountdown;
 }

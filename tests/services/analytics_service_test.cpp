@@ -1,0 +1,191 @@
+#include "services/analytics_service.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "support/engine_fixture.h"
+
+namespace wh::test {
+namespace {
+
+struct Row {
+  double time;
+  std::string session, name, params;
+};
+
+std::vector<Row> ReadRows(const std::string& path) {
+  std::vector<Row> rows;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return rows;
+  }
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT time, session, name, parameters FROM events ORDER BY id", -1, &st,
+                     nullptr);
+  while (st && sqlite3_step(st) == SQLITE_ROW) {
+    auto text = [&](int c) {
+      auto* t = sqlite3_column_text(st, c);
+      return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+    };
+    rows.push_back({sqlite3_column_double(st, 0), text(1), text(2), text(3)});
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return rows;
+}
+
+class AnalyticsTest : public EngineTest {
+ protected:
+  AnalyticsTest() { Restart(true); }
+  std::string Db() const { return data.path() + "/analytics.db"; }
+  AnalyticsService& analytics() { return engine->service<AnalyticsService>(); }
+};
+
+TEST_F(AnalyticsTest, EventsAreStoredWithTimeSessionAndParameters) {
+  double before = static_cast<double>(std::time(nullptr)) - 1;
+  analytics().LogEvent("GameOver");
+  analytics().LogEvent("Escaped");
+  analytics().LogEvent("progress", "percent", static_cast<double>(0.4f));
+  analytics().LogEvent(
+      "level_up", {AnalyticsParameter("level", 5), AnalyticsParameter("character", "mrspoon")});
+  EXPECT_TRUE(ReadRows(Db()).empty());  // nothing written before the end of the frame
+  Frames(1);
+  auto rows = ReadRows(Db());
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].name, "GameOver");
+  EXPECT_EQ(rows[1].name, "Escaped");
+  EXPECT_EQ(rows[0].params, "");
+  EXPECT_EQ(rows[2].params, R"({"percent":0.4000000059604645})");
+  EXPECT_EQ(rows[3].params, R"({"character":"mrspoon","level":5})");
+  for (auto& r : rows) {
+    EXPECT_EQ(r.session, analytics().session());
+    EXPECT_GE(r.time, before);
+    EXPECT_LE(r.time, before + 120);
+  }
+  EXPECT_EQ(analytics().session().size(), 16u);
+  EXPECT_EQ(Errors(), 0);
+
+  // Another run is another session; the store keeps both.
+  std::string first = analytics().session();
+  Restart(true);
+  analytics().LogEvent("GameOver");
+  Frames(1);
+  rows = ReadRows(Db());
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_NE(rows[4].session, first);
+}
+
+TEST_F(AnalyticsTest, EventsBeforeTheDependencyCheckAreKept) {
+  analytics().LogEvent("Tutorial_Start");
+  std::optional<DependencyStatus> status;
+  analytics().CheckAndFixDependenciesAsync([&](DependencyStatus s) { status = s; });
+  analytics().LogEvent("Cutscene_Start_1");
+  EXPECT_FALSE(status);  // never in the asking frame
+  Frames(1);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, DependencyStatus::Available);
+  auto rows = ReadRows(Db());
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].name, "Tutorial_Start");
+  EXPECT_EQ(rows[1].name, "Cutscene_Start_1");
+}
+
+TEST_F(AnalyticsTest, UnwritableFolderMakesTheServiceUnavailableOnce) {
+  std::string blocker = data.path() + "/file";
+  std::ofstream(blocker) << "not a folder";
+  analytics().SetStorePath(blocker + "/analytics.db");
+  std::optional<DependencyStatus> status;
+  analytics().CheckAndFixDependenciesAsync([&](DependencyStatus s) { status = s; });
+  for (int i = 0; i < 5; ++i) analytics().LogEvent("GameOver");
+  Frames(3);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, DependencyStatus::UnavailableOther);
+  EXPECT_NE(analytics().lastError().find(blocker), std::string::npos);
+  analytics().LogEvent("Escaped");  // the caller goes on
+  Frames(3);
+  EXPECT_EQ(Errors(), 1);
+  EXPECT_EQ(analytics().pending(), 0u);
+  EXPECT_EQ(analytics().dropped(), 6);
+}
+
+TEST_F(AnalyticsTest, DamagedStoreIsSetAsideAndANewOneStarted) {
+  std::ofstream(Db()) << std::string(4096, 'x');
+  analytics().LogEvent("GameOver");
+  Frames(1);
+  EXPECT_EQ(Errors(), 1);
+  EXPECT_EQ(analytics().status(), DependencyStatus::Available);
+  auto rows = ReadRows(Db());
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].name, "GameOver");
+  int aside = 0;
+  for (auto& f : std::filesystem::directory_iterator(data.path()))
+    if (f.path().filename().string().rfind("analytics.db.corrupt-", 0) == 0) {
+      ++aside;
+      EXPECT_EQ(std::filesystem::file_size(f.path()), 4096u);
+    }
+  EXPECT_EQ(aside, 1);
+}
+
+TEST_F(AnalyticsTest, ALargeBurstIsWrittenOverFramesInOrder) {
+  analytics().frameBudget = std::chrono::microseconds(0);  // a few rows per frame
+  for (int i = 0; i < 1000; ++i) analytics().LogEvent("e" + std::to_string(i));
+  Frames(1);
+  size_t first = ReadRows(Db()).size();
+  EXPECT_GT(first, 0u);
+  EXPECT_LT(first, 1000u);
+  for (int i = 0; i < 100 && analytics().pending() > 0; ++i) Frames(1);
+  auto rows = ReadRows(Db());
+  ASSERT_EQ(rows.size(), 1000u);
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(rows[i].name, "e" + std::to_string(i));
+}
+
+TEST_F(AnalyticsTest, QuittingWritesWhatIsLeft) {
+  analytics().frameBudget = std::chrono::microseconds(0);
+  for (int i = 0; i < 500; ++i) analytics().LogEvent("late");
+  engine.reset();
+  EXPECT_EQ(ReadRows(Db()).size(), 500u);
+}
+
+TEST_F(AnalyticsTest, CollectionSwitchAndReset) {
+  analytics().SetAnalyticsCollectionEnabled(false);
+  analytics().LogEvent("ignored");
+  analytics().SetAnalyticsCollectionEnabled(true);
+  analytics().LogEvent("kept");
+  Frames(1);
+  ASSERT_EQ(ReadRows(Db()).size(), 1u);
+  std::string session = analytics().session();
+  analytics().LogEvent("pending");
+  analytics().ResetAnalyticsData();
+  Frames(1);
+  EXPECT_TRUE(ReadRows(Db()).empty());
+  EXPECT_NE(analytics().session(), session);
+}
+
+TEST_F(AnalyticsTest, PrintsTheLastEvents) {
+  for (const char* n : {"one", "two", "three"}) analytics().LogEvent(n);
+  analytics().LogEvent("score", "score", 42);
+  Frames(1);
+  std::ostringstream all, last;
+  EXPECT_EQ(PrintAnalytics(data.path(), 0, all), 0);
+  EXPECT_EQ(PrintAnalytics(data.path(), 2, last), 0);
+  std::string a = all.str(), l = last.str();
+  EXPECT_EQ(std::count(a.begin(), a.end(), '\n'), 4);
+  EXPECT_EQ(std::count(l.begin(), l.end(), '\n'), 2);
+  EXPECT_EQ(l.find("two"), std::string::npos);
+  EXPECT_LT(l.find("three"), l.find("score"));
+  EXPECT_NE(l.find(R"({"score":42})"), std::string::npos);
+  EXPECT_NE(l.find(analytics().session()), std::string::npos);
+
+  std::ostringstream none;
+  EXPECT_EQ(PrintAnalytics(data.path() + "/nowhere", 0, none), 1);
+  EXPECT_NE(none.str().find("no analytics store"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace wh::test

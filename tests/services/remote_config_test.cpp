@@ -1,0 +1,176 @@
+#include "services/remote_config_service.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <thread>
+
+#include "services/remote_config_data_fetcher.h"
+#include "support/engine_fixture.h"
+
+namespace wh::test {
+namespace {
+
+// Answers one HTTP request on 127.0.0.1 with `reply` (status line and body), then closes.
+class OneShotServer {
+ public:
+  explicit OneShotServer(std::string reply) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    listen(fd_, 1);
+    thread_ = std::thread([this, reply] {
+      int c = accept(fd_, nullptr, nullptr);
+      if (c < 0) return;
+      char buf[4096];
+      (void)!read(c, buf, sizeof buf);
+      (void)!write(c, reply.data(), reply.size());
+      close(c);
+    });
+  }
+  ~OneShotServer() {
+    shutdown(fd_, SHUT_RDWR);
+    close(fd_);
+    thread_.join();
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/config.json"; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+std::string Http(const std::string& body, const char* status = "200 OK") {
+  return std::string("HTTP/1.1 ") + status + "\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\nConnection: close\r\n\r\n" + body;
+}
+
+class RemoteConfigTest : public EngineTest {
+ protected:
+  RemoteConfigService& rc() { return engine->service<RemoteConfigService>(); }
+  std::string Write(const std::string& name, const std::string& text) {
+    std::string p = data.path() + "/" + name;
+    std::ofstream(p) << text;
+    return p;
+  }
+  // Steps frames until the fetch completes; the transfer itself runs in real time.
+  void Complete(const std::shared_ptr<FetchTask>& t) {
+    for (long i = 0; i < 5000000 && !t->isCompleted; ++i) engine->Frame();
+    ASSERT_TRUE(t->isCompleted);
+  }
+};
+
+TEST_F(RemoteConfigTest, DefaultsUntilAFetchIsActivated) {
+  rc().SetDefaultsAsync({{"SwapPanels", false}, {"Other", std::string("yes")}});
+  EXPECT_FALSE(rc().GetBool("SwapPanels"));
+  EXPECT_TRUE(rc().GetBool("Other"));
+  EXPECT_FALSE(rc().GetBool("Missing"));
+  rc().SetSource(Write("remote.json", R"({"SwapPanels": true, "Level": 3})"));
+  auto task = rc().FetchAsync(0);
+  EXPECT_FALSE(task->isCompleted);  // never in the asking frame
+  Frames(1);
+  ASSERT_TRUE(task->isCompleted);
+  EXPECT_TRUE(task->success);
+  EXPECT_FALSE(rc().GetBool("SwapPanels"));  // fetched, not yet active
+  rc().ActivateAsync();
+  EXPECT_TRUE(rc().GetBool("SwapPanels"));
+  EXPECT_TRUE(rc().GetBool("Level"));
+}
+
+TEST_F(RemoteConfigTest, CacheExpiryDecidesWhetherToReadAgain) {
+  std::string path = Write("remote.json", R"({"SwapPanels": true})");
+  rc().SetSource(path);
+  auto first = rc().FetchAsync(0);
+  Frames(1);
+  ASSERT_TRUE(first->success);
+  Write("remote.json", R"({"SwapPanels": false})");
+  auto cached = rc().FetchAsync(3600);
+  Frames(1);
+  EXPECT_TRUE(cached->fromCache);
+  rc().ActivateAsync();
+  EXPECT_TRUE(rc().GetBool("SwapPanels"));
+  auto fresh = rc().FetchAndActivateAsync();
+  Frames(1);
+  EXPECT_TRUE(fresh->fromCache);  // inside the minimum interval
+  auto zero = rc().FetchAsync(0);
+  Frames(1);
+  EXPECT_FALSE(zero->fromCache);
+  rc().ActivateAsync();
+  EXPECT_FALSE(rc().GetBool("SwapPanels"));
+}
+
+TEST_F(RemoteConfigTest, BadDocumentKeepsTheDefaultsWithOneError) {
+  rc().SetDefaultsAsync({{"SwapPanels", true}});
+  std::string path = Write("remote.json", "{ \"SwapPanels\": fals");
+  rc().SetSource(path);
+  auto task = rc().FetchAndActivateAsync();
+  Frames(1);
+  ASSERT_TRUE(task->isCompleted);
+  EXPECT_FALSE(task->success);
+  EXPECT_TRUE(rc().GetBool("SwapPanels"));
+  EXPECT_EQ(Errors(), 1);
+  EXPECT_TRUE(log->Contains(path));
+}
+
+TEST_F(RemoteConfigTest, FetchesFromAnAddress) {
+  OneShotServer server(Http(R"({"SwapPanels": "true"})"));
+  rc().SetSource(server.url());
+  auto task = rc().FetchAndActivateAsync();
+  Complete(task);
+  EXPECT_TRUE(task->success) << task->error;
+  EXPECT_TRUE(rc().GetBool("SwapPanels"));
+}
+
+TEST_F(RemoteConfigTest, AnOversizedReplyIsRefused) {
+  OneShotServer server(Http("{\"pad\": \"" + std::string(100000, 'x') + "\"}"));
+  rc().SetSource(server.url());
+  rc().maxBytes = 4096;
+  auto task = rc().FetchAsync(0);
+  Complete(task);
+  EXPECT_FALSE(task->success);
+  EXPECT_NE(task->error.find("larger than"), std::string::npos) << task->error;
+}
+
+TEST_F(RemoteConfigTest, NoServerFailsCleanly) {
+  std::string url;
+  {
+    OneShotServer closed(Http("{}"));
+    url = closed.url();
+  }
+  OneShotServer notFound(Http("missing", "404 Not Found"));
+  for (const std::string& source : {url, notFound.url()}) {
+    rc().SetSource(source);
+    auto task = rc().FetchAndActivateAsync();
+    Complete(task);
+    EXPECT_FALSE(task->success) << source;
+    EXPECT_FALSE(rc().GetBool("SwapPanels"));
+  }
+  EXPECT_EQ(Errors(), 0);  // warnings: a network can be away
+}
+
+TEST_F(RemoteConfigTest, FetcherReadsTheSwitchAsItStands) {
+  RemoteConfigDataFetcher::SwapPanels = true;
+  rc().SetSource(Write("remote.json", R"({"SwapPanels": true})"));
+  auto* f = Make("Fetcher")->AddComponent<RemoteConfigDataFetcher>();
+  Seconds(0.25f);
+  EXPECT_FALSE(RemoteConfigDataFetcher::SwapPanels);  // the default, read at once
+  Frames(5);
+  ASSERT_TRUE(f->fetchTask && f->fetchTask->isCompleted);
+  // Fetch-and-activate is not waited for: the value read beside it is still the default...
+  EXPECT_FALSE(RemoteConfigDataFetcher::SwapPanels);
+  // ...and the service holds the fetched one for the next read.
+  Frames(2);
+  EXPECT_TRUE(rc().GetBool("SwapPanels"));
+}
+
+}  // namespace
+}  // namespace wh::test
