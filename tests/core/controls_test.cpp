@@ -1,5 +1,8 @@
+#include <sstream>
 #include "gameplay_fixture.h"
+
 #include "platform/ui/slider.h"
+#include "services/analytics_service.h"
 
 namespace wh::test {
 namespace {
@@ -155,6 +158,38 @@ TEST_F(ControlsTest, AMissingReferenceStopsTheOperationAtThatStep) {
   EXPECT_EQ(Errors(), before + 1);
   EXPECT_FALSE(Shown("HUD/TorchOn"));   // done before the fault
   EXPECT_FALSE(Shown("HUD/TorchOff"));  // not reached
+}
+
+}  // namespace
+}  // namespace wh::test
+
+namespace wh::test {
+namespace {
+
+TEST_F(GameplayTest, EndingsAreStoredAsAnalyticsEvents) {
+  Restart(true);
+  Load("true", 1);
+  RunUntil(8);
+  gc->lifeCount = 1;
+  gc->ScreenFade(2);
+  RunUntil(engine->time() + 3 + gc->fadeScreen->GetClipLength("FadeIn") + 0.1);
+  ASSERT_TRUE(Shown("HUD/GameOverPanel"));
+  gc->GameWin();
+  Frames(1);
+  std::ostringstream out;
+  ASSERT_EQ(PrintAnalytics(data.path(), 0, out), 0);
+  std::string session = AnalyticsService::Get().session();
+  std::istringstream lines(out.str());
+  std::vector<std::string> names;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream w(line);
+    std::string date, time, s, name;
+    w >> date >> time >> s >> name;
+    EXPECT_EQ(s, session);
+    EXPECT_EQ(date.size(), 10u);  // YYYY-MM-DD
+    names.push_back(name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"GameOver", "Escaped"}));
 }
 
 }  // namespace

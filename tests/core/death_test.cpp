@@ -61,8 +61,8 @@ TEST_F(DeathTest, TimelineOfOneDeath) {
   EXPECT_FALSE(Shown("Overlays/Days"));
   EXPECT_LT(Distance(player->transform().position(), Obj("PlayerSpawn")->transform.position()),
             1e-4f);
-  EXPECT_LT(Distance(enemy->transform().position(), Obj("EnemySpawn")->transform.position()),
-            1e-4f);
+  // The agent stands the enemy on the navigation mesh, a few centimetres off the point.
+  EXPECT_LT(Distance(enemy->transform().position(), Obj("EnemySpawn")->transform.position()), 0.1f);
   EXPECT_FALSE(player->clampByY);
   EXPECT_TRUE(Obj("HUD/TorchOff")->GetComponent<Button>()->interactable);
   EXPECT_EQ(player->cameraAnimation->playingClip(), "WakeUpAnim");
