@@ -128,10 +128,8 @@ void Scenario::Fail(const Step& s, const std::string& why) {
 }
 
 static Arg ToArg(const json& a) {
-  if (a.is_boolean()) return a.get<bool>();
-  if (a.is_number_integer()) return a.get<int>();
-  if (a.is_number()) return a.get<float>();
-  if (a.is_string()) return a.get<std::string>();
+  Arg arg;
+  if (PlainArg(a, &arg)) return arg;
   if (a.is_object() && a.contains("object") && a["object"].is_string())
     return Ref<GameObject>(Engine::current()->Find(a["object"].get<std::string>()));
   return {};

@@ -118,15 +118,7 @@ ClipEvent ParseEvent(const json& e, const std::string& at) {
       ev.op = v.get<std::string>();
       hasOp = true;
     } else if (k == "arg") {
-      if (v.is_boolean())
-        ev.arg = v.get<bool>();
-      else if (v.is_number_integer())
-        ev.arg = v.get<int>();
-      else if (v.is_number())
-        ev.arg = v.get<float>();
-      else if (v.is_string())
-        ev.arg = v.get<std::string>();
-      else
+      if (!PlainArg(v, &ev.arg))
         Fail("an event argument is an int, float, string or bool", at + "/arg");
     } else {
       Fail("unknown event field '" + k + "'", at + "/" + k);
@@ -332,9 +324,7 @@ void ClipBinding::Bind(GameObject* root, const ClipPtr& clip, std::vector<std::s
   }
 }
 
-namespace {
-// Index of the key at or before `t` and the blend towards the next one.
-inline size_t KeyAt(const std::vector<float>& times, double t, float* blend) {
+size_t KeyAt(const std::vector<float>& times, double t, float* blend) {
   auto it = std::upper_bound(times.begin(), times.end(), t);
   if (it == times.begin()) {
     *blend = 0;
@@ -349,7 +339,6 @@ inline size_t KeyAt(const std::vector<float>& times, double t, float* blend) {
   *blend = span > 0 ? static_cast<float>((t - times[i]) / span) : 1.f;
   return i;
 }
-}  // namespace
 
 void ClipBinding::Sample(double local) {
   for (Target& tg : targets_) {

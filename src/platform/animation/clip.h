@@ -205,4 +205,7 @@ void ForEachCrossedEvent(const AnimationClip& c, double from, double to, bool in
   }
 }
 
+// Index of the key at or before `t` among sorted key times, and the blend towards the next one.
+size_t KeyAt(const std::vector<float>& times, double t, float* blend);
+
 }  // namespace wh

@@ -48,21 +48,6 @@ void TimelineEvent::Invoke(TimelinePlayer& p) {
 namespace {
 constexpr double kEps = 1e-6;
 
-size_t Segment(const std::vector<float>& times, double t, float* blend) {
-  auto it = std::upper_bound(times.begin(), times.end(), t);
-  if (it == times.begin()) {
-    *blend = 0;
-    return 0;
-  }
-  size_t i = static_cast<size_t>(it - times.begin()) - 1;
-  if (i + 1 >= times.size()) {
-    *blend = 0;
-    return i;
-  }
-  float span = times[i + 1] - times[i];
-  *blend = span > 0 ? static_cast<float>((t - times[i]) / span) : 1.f;
-  return i;
-}
 }  // namespace
 
 float TimelinePlayer::duration() const {
@@ -233,7 +218,7 @@ void TimelinePlayer::Evaluate(double prev, double now, bool first) {
         const auto& rv = s.rotations;
         float f;
         if (!pt.empty()) {
-          size_t a = Segment(pt, now, &f), b = std::min(a + 1, pt.size() - 1);
+          size_t a = KeyAt(pt, now, &f), b = std::min(a + 1, pt.size() - 1);
           Vec3 p = pv[a] + (pv[b] - pv[a]) * f;
           if (t.world)
             target->transform.SetPosition(p);
@@ -241,7 +226,7 @@ void TimelinePlayer::Evaluate(double prev, double now, bool first) {
             target->transform.SetLocalPosition(p);
         }
         if (!rt.empty()) {
-          size_t a = Segment(rt, now, &f), b = std::min(a + 1, rt.size() - 1);
+          size_t a = KeyAt(rt, now, &f), b = std::min(a + 1, rt.size() - 1);
           Quat q = Slerp(rv[a], rv[b], f);
           if (t.world)
             target->transform.SetRotation(q);

@@ -6,6 +6,13 @@
 namespace wh {
 
 void EventList::Invoke() const {
+  InvokeCalls();
+  // Listeners may remove themselves while running: iterate over a copy.
+  auto ls = listeners_;
+  for (auto& [id, l] : ls) Engine::current()->Guard("event listener", [&] { l(); });
+}
+
+void EventList::InvokeCalls(const Arg& dynamic) const {
   Engine* e = Engine::current();
   for (const EventCall& call : calls) {
     e->Guard("event call " + call.component + "." + call.op, [&] {
@@ -20,12 +27,9 @@ void EventList::Invoke() const {
       if (!c)
         throw MissingReferenceError("MissingReference: '" + target->Path() + "' has no " +
                                     call.component);
-      TypeRegistry::Call(c, call.op, call.arg);
+      TypeRegistry::Call(c, call.op, call.hasArg ? call.arg : dynamic);
     });
   }
-  // Listeners may remove themselves while running: iterate over a copy.
-  auto ls = listeners_;
-  for (auto& [id, l] : ls) e->Guard("event listener", [&] { l(); });
 }
 
 EventList::ListenerId EventList::AddListener(Listener l) {

@@ -33,6 +33,9 @@ class EventList {
   // Runs every bound call, then every listener, in order. A call whose target is gone, or
   // that fails, logs one error and the rest still run.
   void Invoke() const;
+  // Only the bound calls; a call bound without an argument of its own gets `dynamic` (a slider
+  // passes its new value this way).
+  void InvokeCalls(const Arg& dynamic = {}) const;
   ListenerId AddListener(Listener l);
   void RemoveListener(ListenerId id);
   void RemoveAllListeners() { listeners_.clear(); }

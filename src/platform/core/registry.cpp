@@ -82,6 +82,20 @@ void ReadFloats(const json& j, float* out, int n, const char* what) {
   }
 }
 
+bool PlainArg(const json& j, Arg* out) {
+  if (j.is_boolean())
+    *out = j.get<bool>();
+  else if (j.is_number_integer())
+    *out = j.get<int>();
+  else if (j.is_number())
+    *out = j.get<float>();
+  else if (j.is_string())
+    *out = j.get<std::string>();
+  else
+    return false;
+  return true;
+}
+
 void Codec<Vec4>::Read(Vec4& v, const json& j, RefResolver&) {
   // Colours may leave out alpha.
   if (j.is_array() && j.size() == 3) {
@@ -120,15 +134,9 @@ void Codec<EventList>::Read(EventList& v, const json& j, RefResolver& r) {
     if (c.contains("arg")) {
       const json& a = c["arg"];
       call.hasArg = true;
-      if (a.is_boolean())
-        call.arg = a.get<bool>();
-      else if (a.is_number_integer())
-        call.arg = a.get<int>();
-      else if (a.is_number())
-        call.arg = a.get<float>();
-      else if (a.is_string())
-        call.arg = a.get<std::string>();
-      else if (a.is_object() && a.contains("object")) {
+      if (PlainArg(a, &call.arg)) {
+        // an int, float, string or bool
+      } else if (a.is_object() && a.contains("object")) {
         call.arg = Ref<GameObject>();
         r.Resolve(a["object"], [&call](GameObject* o) { call.arg = Ref<GameObject>(o); });
       } else {

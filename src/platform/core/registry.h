@@ -264,6 +264,8 @@ struct Codec<std::string> {
 };
 
 void ReadFloats(const json& j, float* out, int n, const char* what);
+// A plain argument from scene data (an int, float, string or bool); false for anything else.
+bool PlainArg(const json& j, Arg* out);
 template <>
 struct Codec<Vec2> {
   static void Read(Vec2& v, const json& j, RefResolver&) { ReadFloats(j, &v.x, 2, "[x, y]"); }

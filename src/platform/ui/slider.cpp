@@ -20,24 +20,8 @@ WH_COMPONENT(Slider) {
 
 void FloatEvent::Invoke(float v) const {
   Engine* e = Engine::current();
-  for (const EventCall& call : calls.calls) {
-    e->Guard("event call " + call.component + "." + call.op, [&] {
-      GameObject* target = call.target.get();
-      if (!target)
-        throw MissingReferenceError("MissingReference: the target object of " + call.component +
-                                    "." + call.op + " does not exist");
-      const ComponentType* t = TypeRegistry::Find(call.component);
-      Component* c = nullptr;
-      for (auto& comp : target->components())
-        if (t && comp->type() == t) c = comp.get();
-      if (!c)
-        throw MissingReferenceError("MissingReference: '" + target->Path() + "' has no " +
-                                    call.component);
-      // A call bound without an argument of its own takes the new value.
-      TypeRegistry::Call(c, call.op, call.hasArg ? call.arg : Arg{v});
-    });
-  }
-  auto ls = listeners_;  // listeners may remove themselves
+  calls.InvokeCalls(Arg{v});  // a call bound without an argument of its own takes the new value
+  auto ls = listeners_;       // listeners may remove themselves
   for (auto& [id, l] : ls) e->Guard("event listener", [&] { l(v); });
 }
 
