@@ -153,9 +153,12 @@ bool AnalyticsService::OpenAt(const std::string& path, std::string* why) {
     db_ = nullptr;
     return false;
   }
-  sqlite3_busy_timeout(db_, 50);
-  bool ok = Exec(db_, "PRAGMA journal_mode=WAL", why) &&
-            Exec(db_, "PRAGMA synchronous=NORMAL", why) && Exec(db_, kSchema, why);
+  // No waiting on locks (a reader such as wakehouse-cli makes a write wait for the next frame)
+  // and no syncing: a write-ahead log's checkpoints and fsyncs cost a frame tens of
+  // milliseconds. An operating-system crash may damage the file; it is then set aside.
+  sqlite3_busy_timeout(db_, 0);
+  bool ok = Exec(db_, "PRAGMA journal_mode=TRUNCATE", why) &&
+            Exec(db_, "PRAGMA synchronous=OFF", why) && Exec(db_, kSchema, why);
   if (ok) {
     const char* sql = "INSERT INTO events (time, session, name, parameters) VALUES (?, ?, ?, ?)";
     if (sqlite3_prepare_v2(db_, sql, -1, &insert_, nullptr) != SQLITE_OK) {
@@ -182,7 +185,7 @@ bool AnalyticsService::EnsureOpen() {
     if (damaged) {
       std::string aside = path_ + ".corrupt-" + std::to_string(std::time(nullptr));
       std::filesystem::rename(path_, aside, ec);
-      for (const char* sfx : {"-wal", "-shm"}) std::filesystem::remove(path_ + sfx, ec);
+      std::filesystem::remove(path_ + "-journal", ec);
       if (!ec && OpenAt(path_, &why)) {
         Log::Errorf("analytics: {} was damaged; moved it to {} and started a new store", path_,
                     aside);
@@ -234,7 +237,8 @@ void AnalyticsService::Write(bool budgeted) {
     int rc = sqlite3_step(insert_);
     sqlite3_reset(insert_);
     if (rc != SQLITE_DONE) {
-      Log::Errorf("analytics: cannot write {}: {}", path_, sqlite3_errmsg(db_));
+      if (rc != SQLITE_BUSY)
+        Log::Errorf("analytics: cannot write {}: {}", path_, sqlite3_errmsg(db_));
       Exec(db_, "ROLLBACK", nullptr);
       return;  // kept for the next frame
     }
@@ -244,10 +248,11 @@ void AnalyticsService::Write(bool budgeted) {
       break;
     }
   }
-  if (!Exec(db_, "COMMIT", &why)) {
-    Log::Errorf("analytics: cannot write {}: {}", path_, why);
+  if (int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); rc != SQLITE_OK) {
+    if (rc != SQLITE_BUSY)
+      Log::Errorf("analytics: cannot write {}: {}", path_, sqlite3_errmsg(db_));
     Exec(db_, "ROLLBACK", nullptr);
-    return;
+    return;  // kept for the next frame
   }
   written_ = i;
   if (written_ == buffer_.size()) {

@@ -73,7 +73,7 @@ class AnalyticsService : public EngineService {
   void ResetAnalyticsData();
 
   const std::string& session() const { return session_; }
-  size_t pending() const { return buffer_.size(); }
+  size_t pending() const { return buffer_.size() - written_; }
   long long dropped() const { return dropped_; }
   // Writes everything buffered now, whatever the frame budget (quit, tests, tools).
   void Flush();

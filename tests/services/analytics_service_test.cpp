@@ -145,6 +145,24 @@ TEST_F(AnalyticsTest, ALargeBurstIsWrittenOverFramesInOrder) {
   for (int i = 0; i < 1000; ++i) ASSERT_EQ(rows[i].name, "e" + std::to_string(i));
 }
 
+TEST_F(AnalyticsTest, AReaderHoldingTheStoreDelaysWritesWithoutErrors) {
+  analytics().LogEvent("first");
+  Frames(1);
+  sqlite3* reader = nullptr;
+  ASSERT_EQ(sqlite3_open(Db().c_str(), &reader), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM events;", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  analytics().LogEvent("second");
+  Frames(3);
+  EXPECT_EQ(analytics().pending(), 1u);
+  sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(reader);
+  Frames(1);
+  EXPECT_EQ(analytics().pending(), 0u);
+  EXPECT_EQ(ReadRows(Db()).size(), 2u);
+  EXPECT_EQ(Errors(), 0);
+}
+
 TEST_F(AnalyticsTest, QuittingWritesWhatIsLeft) {
   analytics().frameBudget = std::chrono::microseconds(0);
   for (int i = 0; i < 500; ++i) analytics().LogEvent("late");
