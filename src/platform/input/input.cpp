@@ -29,11 +29,13 @@ void Input::OnInput() {
   pointerQueue_.clear();
 }
 
+// Every source adds up: an on-screen joystick, devices, scripted values and this frame's deltas,
+// so any of them can drive the player while the others rest at zero.
 float Input::GetAxis(std::string_view name) const {
   float v = 0;
   if (auto it = device_.find(name); it != device_.end()) v += it->second;
   if (auto it = virtualAxes_.find(name); it != virtualAxes_.end() && it->second)
-    return v + it->second->GetValue();
+    v += it->second->GetValue();
   if (auto it = set_.find(name); it != set_.end()) v += it->second;
   if (auto it = fed_.find(name); it != fed_.end()) v += it->second;
   return v;

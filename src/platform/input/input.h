@@ -50,8 +50,8 @@ class Input : public EngineService {
   bool GetBackKeyDown() const { return backDown_; }
 
   // ---- virtual input registry ----
-  // The axis is read through the pointer until unregistered; a second axis of the same name
-  // replaces the first (and logs a warning).
+  // The axis is read through the pointer until unregistered, added to the other sources; a second
+  // axis of the same name replaces the first (and logs a warning).
   void RegisterVirtualAxis(VirtualAxis* axis);
   void UnRegisterVirtualAxis(std::string_view name);
   bool AxisExists(std::string_view name) const;

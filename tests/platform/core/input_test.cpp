@@ -24,7 +24,7 @@ TEST_F(EngineTest, VirtualButtonIsDownForExactlyOneFrame) {
   EXPECT_FALSE(in.GetBackKeyDown());
 }
 
-TEST_F(EngineTest, VirtualAxesOverrideAndUnregister) {
+TEST_F(EngineTest, AxisSourcesAddUpAndVirtualAxesUnregister) {
   Input& in = engine->service<Input>();
   in.SetAxis("Horizontal", 0.25f);
   EXPECT_FLOAT_EQ(in.GetAxis("Horizontal"), 0.25f);
@@ -32,7 +32,7 @@ TEST_F(EngineTest, VirtualAxesOverrideAndUnregister) {
   stick.Update(-0.5f);
   in.RegisterVirtualAxis(&stick);
   EXPECT_TRUE(in.AxisExists("Horizontal"));
-  EXPECT_FLOAT_EQ(in.GetAxis("Horizontal"), -0.5f);
+  EXPECT_FLOAT_EQ(in.GetAxis("Horizontal"), -0.25f);  // the joystick beside a scripted value
   in.UnRegisterVirtualAxis("Horizontal");
   EXPECT_FLOAT_EQ(in.GetAxis("Horizontal"), 0.25f);
   in.FeedAxis("Mouse X", 2);
