@@ -29,7 +29,7 @@ WaitAwaiter WaitReal(float seconds) {
 WaitAwaiter NextFrame() {
   return {{WaitState::Kind::Frame}};
 }
-WaitAwaiter WaitUntil(std::function<bool()> condition) {
+WaitAwaiter WaitUntilFn(std::function<bool()> condition) {
   WaitState s{WaitState::Kind::Until};
   s.until = std::move(condition);
   return {std::move(s)};

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <type_traits>
 
 namespace wh {
 
@@ -82,6 +83,15 @@ struct WaitAwaiter {
 WaitAwaiter Wait(float scaledSeconds);
 WaitAwaiter WaitReal(float realSeconds);
 WaitAwaiter NextFrame();
-WaitAwaiter WaitUntil(std::function<bool()> condition);
+WaitAwaiter WaitUntilFn(std::function<bool()> condition);
+// The condition may capture `this`, references and plain values only: GCC 12 destroys a closure
+// with non-trivial captures (a std::string by value, say) twice when it is a temporary of a
+// co_await expression. Keep such values as members or locals and capture them by reference.
+template <class F>
+WaitAwaiter WaitUntil(F condition) {
+  static_assert(std::is_trivially_destructible_v<F>,
+                "WaitUntil: capture this, references or plain values only (see sequence.h)");
+  return WaitUntilFn(std::function<bool()>(std::move(condition)));
+}
 
 }  // namespace wh

@@ -168,3 +168,33 @@ TEST_F(TimingTest, TimeScaleScalesDeltaTimeAndFrameCountCounts) {
 
 }  // namespace
 }  // namespace wh::test
+
+namespace wh::test {
+namespace {
+
+// Waits on a condition over a member, a local and a parameter of the sequence.
+class Waiter : public Component {
+ public:
+  bool open = false, done = false;
+  TimedSequence UntilOpen(std::string why) {
+    int polls = 0;
+    co_await WaitUntil([this, &why, &polls] {
+      ++polls;
+      return open && why == "door";
+    });
+    done = polls > 1;
+  }
+};
+
+TEST_F(EngineTest, WaitUntilWithCapturesHoldsUntilTheConditionIsTrue) {
+  auto* w = Make("w")->AddComponent<Waiter>();
+  w->StartSequence(w->UntilOpen("door"));
+  Frames(5);
+  EXPECT_FALSE(w->done);
+  w->open = true;
+  Frames(2);
+  EXPECT_TRUE(w->done);
+}
+
+}  // namespace
+}  // namespace wh::test
