@@ -2,7 +2,9 @@
 # Components register themselves with static initialisers, so executables take the object files
 # of every module they need (wh_link_modules) instead of linking archives, which would drop them.
 
-set(WH_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+# -Wno-restrict: GCC 12 reports "literal" + std::string as overlapping copies at -O2 (a known
+# false positive of its string inlining).
+set(WH_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers -Wno-restrict)
 
 #   wh_add_module(wh_physics SOURCES a.cpp b.cpp LIBS wh_core Bullet...)
 function(wh_add_module name)
