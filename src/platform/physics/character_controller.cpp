@@ -184,13 +184,14 @@ void CharacterController::MoveBy(Vec3 motion, float dt) {
 
   // Ground probe: walkable ground just below the capsule. A step just climbed counts as ground
   // while the capsule is still moving onto it.
-  SweepHit ground = sweep(c, {0, -1, 0}, 2 * gap + 0.01f, minUp);
-  if (landed) ground.hit = true;
-  if (!ground.hit) {
-    ground = sweep(c, {0, -1, 0}, 2 * gap + 0.01f);
-    ground.hit = ground.hit && standable(ground, c);
+  // The step-down that just landed has already found the ground: no second probe for it.
+  bool onGround = landed;
+  if (!onGround) onGround = sweep(c, {0, -1, 0}, 2 * gap + 0.01f, minUp).hit;
+  if (!onGround) {
+    SweepHit any = sweep(c, {0, -1, 0}, 2 * gap + 0.01f);
+    onGround = any.hit && standable(any, c);
   }
-  grounded_ = ground.hit;
+  grounded_ = onGround;
 
   if (!c.finite()) c = start;
   t.SetPosition(c - center);
