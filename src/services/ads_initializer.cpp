@@ -10,6 +10,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
+#include "platform/ui/ui_builder.h"
 #include "services/ad_mediation.h"
 
 namespace wh {
@@ -25,22 +26,6 @@ WH_COMPONENT(AdsInitializer) {
 
 namespace {
 constexpr const char* kAcceptedKey = "AdsPrivacyAccepted";
-
-GameObject* Box(Engine& e, const char* name, GameObject* parent, Vec2 aMin, Vec2 aMax) {
-  GameObject* o = e.CreateObject(name, parent);
-  auto* rt = o->AddComponent<RectTransform>();
-  rt->anchorMin = aMin;
-  rt->anchorMax = aMax;
-  rt->sizeDelta = {0, 0};
-  return o;
-}
-Text* Label(GameObject* o, std::string s, int size) {
-  auto* t = o->AddComponent<Text>();
-  t->text = std::move(s);
-  t->fontSize = size;
-  t->alignment = TextAnchor::MiddleCenter;
-  return t;
-}
 }  // namespace
 
 void AdsInitializer::Awake() {
@@ -65,8 +50,8 @@ void AdsInitializer::ShowPrivacyDialog() {
   GameObject* root = Box(e, "AdsPrivacyDialog", gameObject(), {0, 0}, {1, 1});
   root->AddComponent<Canvas>()->sortingOrder = 29000;
   root->AddComponent<Image>()->color = {0, 0, 0, 0.85f};
-  Label(Box(e, "Message", root, {0.1f, 0.55f}, {0.9f, 0.8f}),
-        "This game shows ads. Read how your data is used before you go on.", 28)
+  AddLabel(AddRectChild(root, "Message", {0.1f, 0.55f}, {0.9f, 0.8f}),
+           "This game shows ads. Read how your data is used before you go on.", 28)
       ->color = {1, 1, 1, 1};
   struct Entry {
     const char* name;
@@ -77,10 +62,10 @@ void AdsInitializer::ShowPrivacyDialog() {
   for (const Entry& b : {Entry{"Privacy", "Privacy policy", "OpenPrivacyPolicy", 0.1f, 0.35f},
                          Entry{"Terms", "Terms of service", "OpenTermsOfService", 0.375f, 0.625f},
                          Entry{"Accept", "Accept", "AcceptPrivacy", 0.65f, 0.9f}}) {
-    GameObject* o = Box(e, b.name, root, {b.x0, 0.3f}, {b.x1, 0.42f});
+    GameObject* o = AddRectChild(root, b.name, {b.x0, 0.3f}, {b.x1, 0.42f});
     o->AddComponent<Image>()->color = {0.9f, 0.9f, 0.9f, 1};
     auto* button = o->AddComponent<Button>();
-    Label(Box(e, "Label", o, {0, 0}, {1, 1}), b.label, 24);
+    AddLabel(AddRectChild(o, "Label", {0, 0}, {1, 1}), b.label, 24);
     std::string op = b.op;
     button->onClick.AddListener([self = Ref<AdsInitializer>(this), op] {
       if (self) TypeRegistry::Call(self.get(), op);

@@ -7,6 +7,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
+#include "platform/ui/ui_builder.h"
 #include "services/ad_mediation.h"
 
 namespace wh {
@@ -19,24 +20,6 @@ WH_COMPONENT(NativeAdControl) {
       .Field("onAdClicked", &NativeAdControl::onAdClicked)
       .Op("AdClicked", &NativeAdControl::AdClicked);
 }
-
-namespace {
-GameObject* Part(Engine& e, const char* name, GameObject* parent, Vec2 aMin, Vec2 aMax) {
-  GameObject* o = e.CreateObject(name, parent);
-  auto* rt = o->AddComponent<RectTransform>();
-  rt->anchorMin = aMin;
-  rt->anchorMax = aMax;
-  rt->sizeDelta = {0, 0};
-  return o;
-}
-Text* Label(GameObject* o, const std::string& s, int size, TextAnchor a) {
-  auto* t = o->AddComponent<Text>();
-  t->text = s;
-  t->fontSize = size;
-  t->alignment = a;
-  return t;
-}
-}  // namespace
 
 void NativeAdControl::Start() {
   AdMediation::Get().RequestAd(AdFormat::Native,
@@ -56,16 +39,19 @@ void NativeAdControl::Build() {
   Engine& e = engine();
   GameObject* card = Part(e, "TestNativeAd", gameObject(), {0, 0}, {1, 1});
   card->AddComponent<Image>()->color = {0.97f, 0.97f, 0.95f, 1};
-  Label(Part(e, "Badge", card, {0.02f, 0.78f}, {0.14f, 0.96f}), "Ad", 16, TextAnchor::MiddleCenter);
-  Label(Part(e, "Title", card, {0.16f, 0.7f}, {0.98f, 0.96f}), title, 22, TextAnchor::MiddleLeft);
-  Label(Part(e, "Body", card, {0.04f, 0.3f}, {0.96f, 0.68f}), body, 16, TextAnchor::UpperLeft);
-  GameObject* cta = Part(e, "Action", card, {0.6f, 0.05f}, {0.96f, 0.27f});
+  AddLabel(AddRectChild(card, "Badge", {0.02f, 0.78f}, {0.14f, 0.96f}), "Ad", 16,
+           TextAnchor::MiddleCenter);
+  AddLabel(AddRectChild(card, "Title", {0.16f, 0.7f}, {0.98f, 0.96f}), title, 22,
+           TextAnchor::MiddleLeft);
+  AddLabel(AddRectChild(card, "Body", {0.04f, 0.3f}, {0.96f, 0.68f}), body, 16,
+           TextAnchor::UpperLeft);
+  GameObject* cta = AddRectChild(card, "Action", {0.6f, 0.05f}, {0.96f, 0.27f});
   cta->AddComponent<Image>()->color = {0.2f, 0.5f, 0.9f, 1};
   cta->AddComponent<Button>()->onClick.AddListener([self = Ref<NativeAdControl>(this)] {
     if (self) self->AdClicked();
   });
-  Label(Part(e, "Label", cta, {0, 0}, {1, 1}), "Open", 18, TextAnchor::MiddleCenter)->color = {
-      1, 1, 1, 1};
+  AddLabel(AddRectChild(cta, "Label", {0, 0}, {1, 1}), "Open", 18, TextAnchor::MiddleCenter)
+      ->color = {1, 1, 1, 1};
   card_ = card;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_builder.h"
 
 namespace wh {
 
@@ -19,25 +20,6 @@ WH_COMPONENT(TestAdCard) {
       .Op("Close", &TestAdCard::Close);
 }
 
-namespace {
-RectTransform* Place(GameObject* o, Vec2 anchorMin, Vec2 anchorMax, Vec2 size, Vec2 pos) {
-  auto* rt = o->AddComponent<RectTransform>();
-  rt->anchorMin = anchorMin;
-  rt->anchorMax = anchorMax;
-  rt->sizeDelta = size;
-  rt->anchoredPosition = pos;
-  return rt;
-}
-Text* Label(GameObject* o, std::string text, int size, TextAnchor align) {
-  auto* t = o->AddComponent<Text>();
-  t->text = std::move(text);
-  t->fontSize = size;
-  t->alignment = align;
-  t->color = {1, 1, 1, 1};
-  return t;
-}
-}  // namespace
-
 GameObject* TestAdCard::Build(Engine& e, AdFormat format, const AdSettings& s) {
   GameObject* root = e.CreateObject("TestAd");
   e.DontDestroyOnLoad(root);
@@ -45,28 +27,29 @@ GameObject* TestAdCard::Build(Engine& e, AdFormat format, const AdSettings& s) {
   auto* scaler = root->AddComponent<CanvasScaler>();
   scaler->referenceResolution = {1280, 720};
   scaler->matchWidthOrHeight = 0.5f;
-  Place(root, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  PlaceRect(root, {0, 0}, {1, 1}, {0, 0}, {0, 0});
   root->AddComponent<Image>()->color = {0.08f, 0.08f, 0.12f, 1};  // blocks touches to the game
 
   GameObject* title = e.CreateObject("Title", root);
-  Place(title, {0, 0.5f}, {1, 0.5f}, {0, 80}, {0, 60});
-  Label(title, std::string("Test Ad: ") + AdFormatName(format), 48, TextAnchor::MiddleCenter);
+  PlaceRect(title, {0, 0.5f}, {1, 0.5f}, {0, 80}, {0, 60});
+  AddLabel(title, std::string("Test Ad: ") + AdFormatName(format), 48)->color = {1, 1, 1, 1};
 
   GameObject* note = e.CreateObject("Note", root);
-  Place(note, {0, 0.5f}, {1, 0.5f}, {0, 40}, {0, -10});
-  Label(note, "Served by the local test network", 24, TextAnchor::MiddleCenter);
+  PlaceRect(note, {0, 0.5f}, {1, 0.5f}, {0, 40}, {0, -10});
+  AddLabel(note, "Served by the local test network", 24)->color = {1, 1, 1, 1};
 
   GameObject* count = e.CreateObject("Countdown", root);
-  Place(count, {0, 0.5f}, {1, 0.5f}, {0, 40}, {0, -70});
-  Text* countText = Label(count, "", 28, TextAnchor::MiddleCenter);
+  PlaceRect(count, {0, 0.5f}, {1, 0.5f}, {0, 40}, {0, -70});
+  Text* countText = AddLabel(count, "", 28);
+  countText->color = {1, 1, 1, 1};
 
   GameObject* close = e.CreateObject("Close", root);
-  Place(close, {1, 1}, {1, 1}, {72, 72}, {-56, -56});
+  PlaceRect(close, {1, 1}, {1, 1}, {72, 72}, {-56, -56});
   close->AddComponent<Image>()->color = {0.85f, 0.85f, 0.85f, 1};
   auto* button = close->AddComponent<Button>();
   GameObject* x = e.CreateObject("Label", close);
-  Place(x, {0, 0}, {1, 1}, {0, 0}, {0, 0});
-  Text* xText = Label(x, "X", 40, TextAnchor::MiddleCenter);
+  PlaceRect(x, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  Text* xText = AddLabel(x, "X", 40);
   xText->color = {0.1f, 0.1f, 0.1f, 1};
 
   auto* card = root->AddComponent<TestAdCard>();

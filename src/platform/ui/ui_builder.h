@@ -1,0 +1,20 @@
+#pragma once
+// Building UI in code (ad cards, dialogs): rectangles and labels in one call each.
+#include <string>
+
+#include "platform/core/game_object.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
+
+namespace wh {
+
+// Gives `o` a rectangle between the anchors, `size` beyond them, `pos` from them.
+RectTransform* PlaceRect(GameObject* o, Vec2 anchorMin, Vec2 anchorMax, Vec2 size = {0, 0},
+                         Vec2 pos = {0, 0});
+// A new child of `parent` filling the anchors.
+GameObject* AddRectChild(GameObject* parent, const char* name, Vec2 anchorMin, Vec2 anchorMax);
+// A label on `o` (its colour stays Text's default unless given).
+Text* AddLabel(GameObject* o, std::string text, int size,
+               TextAnchor align = TextAnchor::MiddleCenter);
+
+}  // namespace wh
