@@ -46,8 +46,7 @@ void AdsInitializer::Awake() {
 }
 
 void AdsInitializer::ShowPrivacyDialog() {
-  Engine& e = engine();
-  GameObject* root = Box(e, "AdsPrivacyDialog", gameObject(), {0, 0}, {1, 1});
+  GameObject* root = AddRectChild(gameObject(), "AdsPrivacyDialog", {0, 0}, {1, 1});
   root->AddComponent<Canvas>()->sortingOrder = 29000;
   root->AddComponent<Image>()->color = {0, 0, 0, 0.85f};
   AddLabel(AddRectChild(root, "Message", {0.1f, 0.55f}, {0.9f, 0.8f}),

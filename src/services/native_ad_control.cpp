@@ -36,8 +36,7 @@ void NativeAdControl::Start() {
 }
 
 void NativeAdControl::Build() {
-  Engine& e = engine();
-  GameObject* card = Part(e, "TestNativeAd", gameObject(), {0, 0}, {1, 1});
+  GameObject* card = AddRectChild(gameObject(), "TestNativeAd", {0, 0}, {1, 1});
   card->AddComponent<Image>()->color = {0.97f, 0.97f, 0.95f, 1};
   AddLabel(AddRectChild(card, "Badge", {0.02f, 0.78f}, {0.14f, 0.96f}), "Ad", 16,
            TextAnchor::MiddleCenter);
