@@ -49,10 +49,10 @@ int Run(const GameOptions& opt) {
   }
 
   std::string scene = opt.scene;
-  // Windowed runs show the demo room until the game's own scenes lead the build list.
+  // Windowed runs play the house until the game's own scenes lead the build list.
   if (scene.empty() && !headless &&
       (engine.scenes().buildList().empty() || engine.scenes().buildList().front() == "Demo"))
-    scene = "DemoRoom";
+    scene = "EnemyHouse";
   if (scene.empty())
     scene = engine.scenes().buildList().empty() ? "Demo" : engine.scenes().buildList().front();
   LoadError le;

@@ -113,6 +113,8 @@ void InputDevices::HandleSdlEvent(const SDL_Event& e) {
       bool down = e.type == SDL_MOUSEBUTTONDOWN;
       if (e.button.button == SDL_BUTTON_RIGHT) rightHeld_ = down;
       if (e.button.button != SDL_BUTTON_LEFT || leftHeld_ == down) return;
+      // A locked pointer (mouse look) points nowhere: it starts no press on the UI.
+      if (down && SDL_GetRelativeMouseMode()) return;
       leftHeld_ = down;
       in.QueuePointer({down ? PointerEvent::Phase::Down : PointerEvent::Phase::Up, -1,
                        ToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y))});

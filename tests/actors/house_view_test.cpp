@@ -1,0 +1,99 @@
+// The EnemyHouse scene as a player sees it after the wake-up, drawn offscreen on Mesa's software
+// renderer: the torch-lit room and the HUD over it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/core/scene.h"
+#include "platform/render/gl_context.h"
+#include "platform/render/light.h"
+#include "platform/render/renderer.h"
+#include "support/engine_fixture.h"
+
+namespace wh {
+namespace {
+
+float Luma(Color c) {
+  return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z;
+}
+
+class HouseViewTest : public test::EngineTest {
+ protected:
+  static void SetUpTestSuite() {
+    std::string err;
+    gl_ = HeadlessGl::Create(&err).release();
+    if (!gl_) skipReason_ = err;
+  }
+  static void TearDownTestSuite() {
+    delete gl_;
+    gl_ = nullptr;
+  }
+  void SetUp() override {
+    if (!gl_) GTEST_SKIP() << "no OpenGL context can be made here: " << skipReason_;
+    gl_->MakeCurrent();
+  }
+  ~HouseViewTest() override {
+    if (gl_ && engine) engine->service<Renderer>().ReleaseGpu();
+  }
+  Bitmap Draw(const char* shot) {
+    Renderer& r = engine->service<Renderer>();
+    EXPECT_TRUE(r.Render(kW, kH));
+    Bitmap b = r.ReadPixels();
+    if (const char* dir = std::getenv("WAKEHOUSE_TEST_SHOTS"))
+      WritePng(std::string(dir) + "/house-" + shot + ".png", b);
+    return b;
+  }
+  // Pixels of the rectangle (fractions of the frame, rows from the top) where `f` holds.
+  static int Count(const Bitmap& b, float x0, float y0, float x1, float y1,
+                   const std::function<bool(Color)>& f) {
+    int n = 0;
+    for (int y = static_cast<int>(y0 * b.height); y < static_cast<int>(y1 * b.height); ++y)
+      for (int x = static_cast<int>(x0 * b.width); x < static_cast<int>(x1 * b.width); ++x)
+        n += f(b.At(x, y)) ? 1 : 0;
+    return n;
+  }
+  static constexpr int kW = 640, kH = 360;
+  static inline HeadlessGl* gl_ = nullptr;
+  static inline std::string skipReason_;
+};
+
+TEST_F(HouseViewTest, AfterTheWakeUpTheTorchLightsTheRoomUnderTheHud) {
+  LoadError err;
+  ASSERT_TRUE(engine->scenes().LoadNow("EnemyHouse", &err)) << err.ToString();
+  // The intro, the days screen (3 s) and the fade back to the room.
+  Seconds(9);
+  ASSERT_FALSE(engine->Find("Overlays/Days")->activeSelf());
+  Bitmap view = Draw("play");
+
+  // The torch lights the middle of the view; the house around it stays dark.
+  int lit = Count(view, 0.3f, 0.3f, 0.7f, 0.7f, [](Color c) { return Luma(c) > 0.2f; });
+  EXPECT_GT(lit, kW * kH * 16 / 100 / 4);
+  int dark = Count(view, 0, 0.3f, 0.1f, 0.7f, [](Color c) { return Luma(c) < 0.08f; });
+  EXPECT_GT(dark, kW * kH * 4 / 100 / 2);
+
+  // The HUD: pixels that change when it is hidden, at the controls (bottom corners) and the
+  // crosshair (the centre).
+  engine->Find("HUD")->SetActive(false);
+  Bitmap bare = Draw("no-hud");
+  auto changed = [&](float x0, float y0, float x1, float y1) {
+    int n = 0;
+    for (int y = static_cast<int>(y0 * kH); y < static_cast<int>(y1 * kH); ++y)
+      for (int x = static_cast<int>(x0 * kW); x < static_cast<int>(x1 * kW); ++x)
+        n += std::fabs(Luma(view.At(x, y)) - Luma(bare.At(x, y))) > 0.05f ? 1 : 0;
+    return n;
+  };
+  EXPECT_GT(changed(0.8f, 0.55f, 1, 1), 2000);        // crouch, drop and torch buttons
+  EXPECT_GT(changed(0, 0.55f, 0.3f, 1), 1000);        // the joystick
+  EXPECT_GT(changed(0.48f, 0.47f, 0.52f, 0.53f), 3);  // the crosshair
+
+  // With the torch off only the lamps remain: much less of the middle is lit.
+  engine->Find("HUD")->SetActive(true);
+  engine->Find("Player/Camera/Eye/Torch")->SetActive(false);
+  Bitmap noTorch = Draw("no-torch");
+  EXPECT_LT(Count(noTorch, 0.3f, 0.3f, 0.7f, 0.7f, [](Color c) { return Luma(c) > 0.2f; }),
+            lit / 2);
+  EXPECT_EQ(Errors(), 0);
+}
+
+}  // namespace
+}  // namespace wh
