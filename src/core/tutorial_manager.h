@@ -9,6 +9,11 @@ class TutorialManager : public Component {
  public:
   // Registers when created, so the gameplay controller can show it later while it is hidden.
   void Awake() override;
+  // The player's reports and the step forward. The instruction screens are not built yet, so
+  // these only note the report in the log.
+  void Rotate();
+  void DisableJoystick();
+  void Next();
 };
 
 }  // namespace wh
