@@ -29,6 +29,9 @@ int Run(const GameOptions& opt) {
   bool haveDisplay = DisplayAvailable();
   bool headless = opt.headless || !haveDisplay;
   if (!opt.headless && !haveDisplay) Log::Info("no display found: running headless");
+  // Headless runs are demos and tests: a silent audio device, unless one is asked for, keeps the
+  // sound system's own complaints about a missing sound card off the terminal.
+  if (headless) setenv("ALSOFT_DRIVERS", "null", /*overwrite=*/0);
 
   EngineOptions eo;
   eo.dataDir = dataDir;
