@@ -9,6 +9,7 @@
 #include "platform/render/light.h"
 #include "platform/render/renderer.h"
 #include "support/engine_fixture.h"
+#include "support/gl_test.h"
 
 namespace wh {
 namespace {
@@ -17,24 +18,8 @@ float Luma(Color c) {
   return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z;
 }
 
-class HouseViewTest : public test::EngineTest {
+class HouseViewTest : public test::GlTest {
  protected:
-  static void SetUpTestSuite() {
-    std::string err;
-    gl_ = HeadlessGl::Create(&err).release();
-    if (!gl_) skipReason_ = err;
-  }
-  static void TearDownTestSuite() {
-    delete gl_;
-    gl_ = nullptr;
-  }
-  void SetUp() override {
-    if (!gl_) GTEST_SKIP() << "no OpenGL context can be made here: " << skipReason_;
-    gl_->MakeCurrent();
-  }
-  ~HouseViewTest() override {
-    if (gl_ && engine) engine->service<Renderer>().ReleaseGpu();
-  }
   Bitmap Draw(const char* shot) {
     Renderer& r = engine->service<Renderer>();
     EXPECT_TRUE(r.Render(kW, kH));
@@ -53,8 +38,6 @@ class HouseViewTest : public test::EngineTest {
     return n;
   }
   static constexpr int kW = 640, kH = 360;
-  static inline HeadlessGl* gl_ = nullptr;
-  static inline std::string skipReason_;
 };
 
 TEST_F(HouseViewTest, AfterTheWakeUpTheTorchLightsTheRoomUnderTheHud) {

@@ -63,31 +63,25 @@ void InputDevices::Key(SDL_Scancode sc, bool down) {
   if (was == down) return;
   keysHeld_[sc] = down;
   const char* name = SDL_GetScancodeName(sc);
+  for (auto& b : bindings_.buttons)
+    if (std::find(b.keys.begin(), b.keys.end(), name) != b.keys.end()) Press(b.name, down);
+}
+
+// A bound button goes down or up; "Back" is the back key, which only goes down.
+void InputDevices::Press(const std::string& button, bool down) {
   Input& in = Input::Get();
-  for (auto& b : bindings_.buttons) {
-    if (std::find(b.keys.begin(), b.keys.end(), name) == b.keys.end()) continue;
-    if (b.name == "Back") {
-      if (down) in.PressBackKey();
-    } else if (down) {
-      in.SetButtonDown(b.name);
-    } else {
-      in.SetButtonUp(b.name);
-    }
+  if (button == "Back") {
+    if (down) in.PressBackKey();
+  } else if (down) {
+    in.SetButtonDown(button);
+  } else {
+    in.SetButtonUp(button);
   }
 }
 
 void InputDevices::GamepadButton(const std::string& name, bool down) {
-  Input& in = Input::Get();
-  for (auto& b : bindings_.buttons) {
-    if (std::find(b.gamepad.begin(), b.gamepad.end(), name) == b.gamepad.end()) continue;
-    if (b.name == "Back") {
-      if (down) in.PressBackKey();
-    } else if (down) {
-      in.SetButtonDown(b.name);
-    } else {
-      in.SetButtonUp(b.name);
-    }
-  }
+  for (auto& b : bindings_.buttons)
+    if (std::find(b.gamepad.begin(), b.gamepad.end(), name) != b.gamepad.end()) Press(b.name, down);
 }
 
 void InputDevices::HandleSdlEvent(const SDL_Event& e) {

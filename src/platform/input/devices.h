@@ -37,6 +37,7 @@ class InputDevices : public EngineService {
  private:
   void Key(SDL_Scancode sc, bool down);
   void GamepadButton(const std::string& name, bool down);
+  void Press(const std::string& button, bool down);
   Vec2 ToScreen(float windowX, float windowY) const;
   int TouchId(SDL_FingerID f, bool create);
 

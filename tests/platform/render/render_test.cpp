@@ -15,6 +15,7 @@
 #include "platform/render/renderer.h"
 #include "platform/render/windowed.h"
 #include "support/engine_fixture.h"
+#include "support/gl_test.h"
 
 namespace wh {
 namespace {
@@ -33,25 +34,8 @@ int Count(const Bitmap& b, int x0, int y0, int x1, int y1, const std::function<b
   return n;
 }
 
-class RenderTest : public test::EngineTest {
+class RenderTest : public test::GlTest {
  protected:
-  static void SetUpTestSuite() {
-    std::string err;
-    gl_ = HeadlessGl::Create(&err).release();
-    if (!gl_) skipReason_ = err;
-  }
-  static void TearDownTestSuite() {
-    delete gl_;
-    gl_ = nullptr;
-  }
-  void SetUp() override {
-    if (!gl_) GTEST_SKIP() << "no OpenGL context can be made here: " << skipReason_;
-    gl_->MakeCurrent();
-  }
-  ~RenderTest() override {
-    if (gl_ && engine) engine->service<Renderer>().ReleaseGpu();
-  }
-
   Renderer& renderer() { return engine->service<Renderer>(); }
   Bitmap Draw(int w = kW, int h = kH) {
     EXPECT_TRUE(renderer().Render(w, h));
@@ -80,8 +64,6 @@ class RenderTest : public test::EngineTest {
     return mr;
   }
 
-  static inline HeadlessGl* gl_ = nullptr;
-  static inline std::string skipReason_;
   int shot_ = 0;
 };
 
