@@ -26,7 +26,7 @@ test: dev
 bench: deps
 	cmake --preset release -DWH_BENCH=ON >/dev/null
 	cmake --build --preset release -j $(JOBS)
-	build/release/wakehouse-bench
+	$(XRUN) build/release/wakehouse-bench
 
 asan: deps
 	cmake --preset asan >/dev/null
