@@ -124,7 +124,12 @@ struct World {
 
   bool LayersCollide(int a, int b) const {
     return a < 0 || b < 0 || a > 31 || b > 31 || (collide[a] >> b & 1u);
+  }  // What stops the character's sweeps, rays and push-outs: solid colliders other than its own,
+  // on layers it collides with.
+  bool Blocks(const Rec* r, const Rec* self, int layer) const {
+    return r && r != self && r->kind != Kind::Trigger && LayersCollide(layer, r->layer);
   }
+
   // Logs `message` once per key for the life of the world.
   void WarnOnce(const std::string& key, const std::string& message);
 

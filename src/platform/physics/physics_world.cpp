@@ -629,9 +629,7 @@ SweepHit World::Sweep(const btConvexShape& shape, Vec3 from, Vec3 dir, float len
   SweepCallback cb(ToBt(from), ToBt(to), dir);
   cb.minUp = minUpNormal;
   cb.skipStartOverlap = false;
-  cb.accept = [&](const Rec* r) {
-    return r && r != self && r->kind != Kind::Trigger && LayersCollide(layer, r->layer);
-  };
+  cb.accept = [&](const Rec* r) { return Blocks(r, self, layer); };
   world.convexSweepTest(&shape, ToBt(from, Quat{}), ToBt(to, Quat{}), cb, 0);
   if (!cb.hasHit()) return out;
   out.hit = true;
@@ -651,7 +649,7 @@ SweepHit World::Ray(Vec3 from, Vec3 dir, float length, const Rec* self, int laye
     int layer;
     bool needsCollision(btBroadphaseProxy* p) const override {
       const Rec* r = RecOf(static_cast<btCollisionObject*>(p->m_clientObject));
-      return r && r != self && r->kind != Kind::Trigger && w->LayersCollide(layer, r->layer);
+      return w->Blocks(r, self, layer);
     }
   } cb(ToBt(from), ToBt(from + dir * length));
   cb.self = self;
@@ -680,7 +678,7 @@ Vec3 World::Depenetrate(const btConvexShape& shape, Vec3 pos, const Rec* self, i
     float deepest = 0;
     bool needsCollision(btBroadphaseProxy* p) const override {
       const Rec* r = RecOf(static_cast<btCollisionObject*>(p->m_clientObject));
-      return r && r != self && r->kind != Kind::Trigger && w->LayersCollide(layer, r->layer);
+      return w->Blocks(r, self, layer);
     }
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
                              const btCollisionObjectWrapper*, int, int) override {
