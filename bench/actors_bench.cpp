@@ -10,7 +10,7 @@
 
 #include "actors/enemy.h"
 #include "actors/player_controller.h"
-#include "core/game_controll.h"
+#include "gameplay/game_controll.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"

@@ -1,9 +1,9 @@
 #include "actors/hide_place.h"
 
 #include "actors/player_controller.h"
-#include "core/game_controll.h"
-#include "core/game_controller.h"
-#include "core/tutorial_manager.h"
+#include "gameplay/game_controll.h"
+#include "gameplay/game_controller.h"
+#include "gameplay/tutorial_manager.h"
 #include "platform/animation/animation.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"

@@ -1,6 +1,6 @@
 #include "menu/main_menu.h"
 
-#include "core/game_controller.h"
+#include "gameplay/game_controller.h"
 #include "platform/core/registry.h"
 
 namespace wh {

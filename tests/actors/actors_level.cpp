@@ -1,6 +1,6 @@
 #include "actors_level.h"
 
-#include "core/sound_manager.h"
+#include "gameplay/sound_manager.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/preferences_store.h"
 #include "platform/core/registry.h"

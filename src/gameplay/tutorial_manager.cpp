@@ -1,8 +1,8 @@
-#include "core/tutorial_manager.h"
+#include "gameplay/tutorial_manager.h"
 
 #include "platform/core/log.h"
 
-#include "core/game_controller.h"
+#include "gameplay/game_controller.h"
 #include "platform/core/registry.h"
 
 namespace wh {

@@ -8,9 +8,9 @@
 
 #include "actors/enemy.h"
 #include "actors/player_controller.h"
-#include "core/game_controll.h"
-#include "core/game_controller.h"
-#include "core/sound_manager.h"
+#include "gameplay/game_controll.h"
+#include "gameplay/game_controller.h"
+#include "gameplay/sound_manager.h"
 #include "menu/main_menu.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/audio_listener.h"

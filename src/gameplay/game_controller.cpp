@@ -1,4 +1,4 @@
-#include "core/game_controller.h"
+#include "gameplay/game_controller.h"
 
 #include "platform/core/registry.h"
 

@@ -1,6 +1,6 @@
-#include "core/sound_manager.h"
+#include "gameplay/sound_manager.h"
 
-#include "core/game_controller.h"
+#include "gameplay/game_controller.h"
 #include "platform/core/random.h"
 #include "platform/core/registry.h"
 
