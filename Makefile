@@ -4,7 +4,7 @@ PLAY_ARGS ?=
 # Rendering tests need a display; without one they run inside a virtual X server.
 XRUN := $(if $(DISPLAY),,$(shell command -v xvfb-run >/dev/null 2>&1 && echo xvfb-run -a -s \"-screen 0 1280x720x24\"))
 
-.PHONY: play test bench deps release dev asan asan-test clean
+.PHONY: play test bench deps release dev asan asan-test fuzz clean
 
 deps:
 	@scripts/install-deps
@@ -34,6 +34,13 @@ asan: deps
 
 asan-test: asan
 	$(XRUN) ctest --preset asan -j $(JOBS)
+
+# Every reader under libFuzzer for FUZZ_S seconds each (default 60).
+FUZZ_S ?= 60
+fuzz: deps
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS)
+	FUZZ_S=$(FUZZ_S) scripts/fuzz
 
 clean:
 	rm -rf build

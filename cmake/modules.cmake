@@ -4,7 +4,10 @@
 
 # -Wno-restrict: GCC 12 reports "literal" + std::string as overlapping copies at -O2 (a known
 # false positive of its string inlining).
-set(WH_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers -Wno-restrict)
+set(WH_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND WH_WARNINGS -Wno-restrict)
+endif()
 
 #   wh_add_module(wh_physics SOURCES a.cpp b.cpp LIBS wh_core Bullet...)
 function(wh_add_module name)

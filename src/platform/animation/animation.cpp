@@ -61,7 +61,7 @@ std::string Animation::playingClip() const {
 bool Animation::Play(const std::string& name) {
   int i = Require(name);
   if (i < 0) return false;
-  if (i != playing_) Start(i);
+  if (i != playing_) StartState(i);
   return true;
 }
 
@@ -69,7 +69,7 @@ bool Animation::Play() {
   return Play(clip);
 }
 
-void Animation::Start(int index) {
+void Animation::StartState(int index) {
   playing_ = index;
   time_ = 0;
   fresh_ = true;

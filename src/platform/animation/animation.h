@@ -53,7 +53,7 @@ class Animation : public Component, public Animated {
   int Index(const std::string& name) const;
   int Require(const std::string& name);
   void Build();
-  void Start(int index);
+  void StartState(int index);
 
   std::vector<State> states_;
   bool built_ = false;

@@ -9,7 +9,7 @@ void EventList::Invoke() const {
   InvokeCalls();
   // Listeners may remove themselves while running: iterate over a copy.
   auto ls = listeners_;
-  for (auto& [id, l] : ls) Engine::current()->Guard("event listener", [&] { l(); });
+  for (auto& entry : ls) Engine::current()->Guard("event listener", [&] { entry.second(); });
 }
 
 void EventList::InvokeCalls(const Arg& dynamic) const {

@@ -77,7 +77,7 @@ class Renderer : public EngineService {
     const GpuMesh* mesh;
     Mat4 model;
     float depth;
-    const struct OutlineHighlight* outline;
+    const class OutlineHighlight* outline;
   };
 
   bool InitGpu();
@@ -86,7 +86,7 @@ class Renderer : public EngineService {
   const GpuTexture& TextureFor(const std::string& name);
   GpuMesh Upload(const MeshData& m);
   unsigned UploadTexture(const Bitmap& b, bool mipmaps);
-  void Collect(GameObject& o, const Mat4& parent, const struct OutlineHighlight* outline,
+  void Collect(GameObject& o, const Mat4& parent, const class OutlineHighlight* outline,
                std::vector<Draw>& draws);
   void DrawScene(int w, int h);
   void DrawUi(int w, int h);

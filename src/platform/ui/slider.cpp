@@ -22,7 +22,7 @@ void FloatEvent::Invoke(float v) const {
   Engine* e = Engine::current();
   calls.InvokeCalls(Arg{v});  // a call bound without an argument of its own takes the new value
   auto ls = listeners_;       // listeners may remove themselves
-  for (auto& [id, l] : ls) e->Guard("event listener", [&] { l(v); });
+  for (auto& entry : ls) e->Guard("event listener", [&] { entry.second(v); });
 }
 
 int FloatEvent::AddListener(Listener l) {
