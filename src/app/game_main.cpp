@@ -49,6 +49,7 @@ int Run(const GameOptions& opt) {
       Log::Errorf("scenario not loaded: {}", e.ToString());
       return 2;
     }
+    if (opt.frames >= 0) scenario->SetLimit(-1);  // the frames asked for end the run instead
   }
 
   std::string scene = opt.scene;

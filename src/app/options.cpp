@@ -11,7 +11,7 @@ const char* kGameUsage =
     "  --seed N            seed the random source (runs repeat exactly)\n"
     "  --data-dir DIR      where preferences, saves, analytics and logs live\n"
     "  --scene NAME        start in scene NAME (assets/scenes/NAME.scene.json)\n"
-    "  --scenario FILE     play a scripted run; exit 1 when an expectation fails\n"
+    "  --scenario FILE     play a scripted run; exit 1 when an expectation fails, 4 at its limit\n"
     "  --screenshot PATH   write a PNG of the last frame (windowed)\n"
     "  --log-json          log as JSON lines on stderr\n"
     "  --help              this text\n";
