@@ -2,8 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <set>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -15,74 +19,180 @@ namespace {
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY, kind INTEGER NOT NULL, value)";
 
-bool Exec(sqlite3* db, const char* sql) {
-  char* err = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-    Log::Errorf("preferences: {}: {}", sql, err ? err : "?");
-    sqlite3_free(err);
-    return false;
+// Only these mean the file itself is broken; a lock or a read-only file is no damage.
+bool Damage(int rc) {
+  return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
+}
+bool Locked(int rc) {
+  return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
+}
+bool ReadOnly(int rc) {
+  return (rc & 0xff) == SQLITE_READONLY;
+}
+
+int Exec(sqlite3* db, const char* sql) {
+  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
+
+// A file path as an SQLite URI: the characters that mean something in one are escaped.
+std::string Uri(const std::string& path) {
+  std::string out = "file:";
+  for (char c : path) {
+    if (c == '%' || c == '?' || c == '#')
+      out += fmt::format("%{:02x}", static_cast<unsigned char>(c));
+    else
+      out += c;
   }
-  return true;
+  return out;
 }
 }  // namespace
 
-PreferencesStore::PreferencesStore(const std::string& path) {
+PreferencesStore::PreferencesStore(const std::string& path, int lockWaitMs)
+    : path_(path), lockWaitMs_(lockWaitMs) {
   if (path.empty()) return;
-  if (Open(path)) return;
-  // A damaged store is set aside (not deleted) and a fresh one started, so settings work again.
-  std::string aside = path + ".corrupt-" + std::to_string(std::time(nullptr));
-  if (std::rename(path.c_str(), aside.c_str()) == 0) {
-    Log::Errorf("preferences: {} was damaged; moved to {} and started anew", path, aside);
-    if (Open(path)) return;
-  }
+  if (Open() != Opened::Damaged) return;
+  if (SetAside() && Open() == Opened::Ok) return;
+  Close();
   Log::Errorf("preferences: cannot use {}; settings will not be kept", path);
 }
 
-bool PreferencesStore::Open(const std::string& path) {
-  if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
-    Log::Errorf("preferences: cannot open {}: {}", path,
-                db_ ? sqlite3_errmsg(db_) : "out of memory");
-    sqlite3_close(db_);
-    db_ = nullptr;
-    return false;
-  }
-  sqlite3_busy_timeout(db_, 2000);
-  if (!Exec(db_, "PRAGMA journal_mode=WAL") || !Exec(db_, "PRAGMA synchronous=NORMAL") ||
-      !Exec(db_, kSchema)) {
-    sqlite3_close(db_);
-    db_ = nullptr;
-    return false;
-  }
-  LoadAll();
-  return true;
-}
-
 PreferencesStore::~PreferencesStore() {
-  Flush();
-  if (db_) sqlite3_close(db_);
+  Flush(/*last=*/true);
+  Close();
 }
 
 PreferencesStore& PreferencesStore::Get() {
   return Engine::current()->prefs();
 }
 
-void PreferencesStore::LoadAll() {
+void PreferencesStore::Close() {
+  if (db_) sqlite3_close(db_);
+  db_ = nullptr;
+}
+
+PreferencesStore::Opened PreferencesStore::Open(bool immutable) {
+  values_.clear();
+  readOnly_ = false;
+  // A folder that cannot be written holds no index for a write-ahead log, so the file is then
+  // read as one nobody changes.
+  std::string name = immutable ? Uri(path_) + "?immutable=1" : path_;
+  int flags = immutable ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI
+                        : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    Close();
+    if (Damage(rc)) return Opened::Damaged;
+    Log::Errorf("preferences: cannot open {}: {}; settings will not be kept", path_, why);
+    return Opened::Failed;
+  }
+  sqlite3_extended_result_codes(db_, 1);
+  sqlite3_busy_timeout(db_, lockWaitMs_);
+  readOnly_ = sqlite3_db_readonly(db_, "main") == 1;
+
+  // Why a statement failed decides what becomes of the store.
+  auto trouble = [&](int code) {
+    std::string why = sqlite3_errmsg(db_);
+    Close();
+    if (Damage(code)) return Opened::Damaged;
+    if (!immutable && (ReadOnly(code) || (code & 0xff) == SQLITE_CANTOPEN)) return Open(true);
+    if (Locked(code))
+      Log::Errorf(
+          "preferences: {} is locked by another program (another copy of the game?) for over "
+          "{} ms; this run starts from the defaults and keeps no changes",
+          path_, lockWaitMs_);
+    else
+      Log::Errorf("preferences: cannot read {}: {}; settings will not be kept", path_, why);
+    return Opened::Failed;
+  };
+
+  if (!readOnly_) {
+    // Under another program's lock the journal mode stays as it is; the store works in either.
+    rc = Exec(db_, "PRAGMA journal_mode=WAL");
+    if (rc == SQLITE_OK) rc = Exec(db_, "PRAGMA synchronous=NORMAL");
+    if (rc == SQLITE_OK || Locked(rc)) rc = Exec(db_, kSchema);
+    if (ReadOnly(rc))
+      readOnly_ = true;
+    else if (rc != SQLITE_OK && !Locked(rc))
+      return trouble(rc);
+  }
+
+  // Our table, or none at all in a store that is only read; any other is another program's.
   sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db_, "SELECT key, kind, value FROM prefs", -1, &st, nullptr) != SQLITE_OK)
-    return;
-  while (sqlite3_step(st) == SQLITE_ROW) {
-    std::string key = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+  std::set<std::string> columns;
+  bool keyIsPrimary = false;
+  rc = sqlite3_prepare_v2(db_, "PRAGMA table_info(prefs)", -1, &st, nullptr);
+  while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+    const unsigned char* n = sqlite3_column_text(st, 1);
+    std::string column = n ? reinterpret_cast<const char*>(n) : "";
+    columns.insert(column);
+    if (column == "key" && sqlite3_column_int(st, 5) == 1) keyIsPrimary = true;
+    rc = SQLITE_OK;
+  }
+  sqlite3_finalize(st);
+  if (rc != SQLITE_DONE) return trouble(rc);
+  if (columns.empty() && readOnly_) {
+    Log::Warningf("preferences: {} is read-only and holds no settings; changes are not kept",
+                  path_);
+    return Opened::Ok;
+  }
+  if (columns != std::set<std::string>{"key", "kind", "value"} || !keyIsPrimary) {
+    Close();
+    Log::Errorf(
+        "preferences: {} holds another program's table 'prefs'; it is left as it is and settings "
+        "will not be kept",
+        path_);
+    return Opened::Failed;
+  }
+
+  rc = sqlite3_prepare_v2(db_, "SELECT key, kind, value FROM prefs", -1, &st, nullptr);
+  int skipped = 0;
+  while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+    rc = SQLITE_OK;
+    const char* k = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    if (!k) {
+      ++skipped;
+      continue;
+    }
+    std::string key(k, static_cast<size_t>(sqlite3_column_bytes(st, 0)));
     int kind = sqlite3_column_int(st, 1);
-    if (kind == 0)
+    if (kind == 0) {
       values_[key] = sqlite3_column_int(st, 2);
-    else if (kind == 1)
+    } else if (kind == 1) {
       values_[key] = static_cast<float>(sqlite3_column_double(st, 2));
-    else {
-      const unsigned char* t = sqlite3_column_text(st, 2);
-      values_[key] = std::string(t ? reinterpret_cast<const char*>(t) : "");
+    } else {
+      const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
+      values_[key] =
+          t ? std::string(t, static_cast<size_t>(sqlite3_column_bytes(st, 2))) : std::string();
     }
   }
   sqlite3_finalize(st);
+  if (rc != SQLITE_DONE) return trouble(rc);
+  if (skipped) Log::Warningf("preferences: {}: skipped {} rows without a key", path_, skipped);
+  if (readOnly_)
+    Log::Warningf("preferences: {} is read-only; settings are read from it, changes are not kept",
+                  path_);
+  // Frames never wait: a store another program holds is tried again at the next frame.
+  sqlite3_busy_timeout(db_, 0);
+  return Opened::Ok;
+}
+
+bool PreferencesStore::SetAside() {
+  Close();
+  std::string aside = path_ + ".corrupt-" + std::to_string(std::time(nullptr));
+  std::error_code ec;
+  for (int n = 1; std::filesystem::exists(aside, ec); ++n)
+    aside = path_ + ".corrupt-" + std::to_string(std::time(nullptr)) + "." + std::to_string(n);
+  if (std::rename(path_.c_str(), aside.c_str()) != 0) {
+    Log::Errorf("preferences: {} is damaged and cannot be moved aside: {}", path_,
+                std::strerror(errno));
+    return false;
+  }
+  // Its write-ahead log goes with it; the log's index is rebuilt from the log.
+  std::rename((path_ + "-wal").c_str(), (aside + "-wal").c_str());
+  std::remove((path_ + "-shm").c_str());
+  Log::Errorf("preferences: {} was damaged; moved to {} and started anew", path_, aside);
+  return true;
 }
 
 std::optional<PreferencesStore::Value> PreferencesStore::Lookup(const std::string& key) const {
@@ -129,27 +239,24 @@ void PreferencesStore::DeleteAll() {
   clearAll_ = true;
 }
 
-void PreferencesStore::Flush() {
-  if (!db_ || (pending_.empty() && !clearAll_)) {
-    pending_.clear();
-    clearAll_ = false;
-    return;
-  }
-  if (!Exec(db_, "BEGIN")) return;
-  bool ok = true;
-  if (clearAll_) ok = Exec(db_, "DELETE FROM prefs");
+// One transaction of the pending writes; the SQLite result code.
+int PreferencesStore::Write() {
+  int rc = Exec(db_, "BEGIN IMMEDIATE");
+  if (rc != SQLITE_OK) return rc;
+  if (clearAll_) rc = Exec(db_, "DELETE FROM prefs");
   sqlite3_stmt* put = nullptr;
   sqlite3_stmt* del = nullptr;
-  ok = ok &&
-       sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO prefs (key, kind, value) VALUES (?, ?, ?)",
-                          -1, &put, nullptr) == SQLITE_OK &&
-       sqlite3_prepare_v2(db_, "DELETE FROM prefs WHERE key = ?", -1, &del, nullptr) == SQLITE_OK;
-  for (auto it = pending_.begin(); ok && it != pending_.end(); ++it) {
+  if (rc == SQLITE_OK)
+    rc = sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO prefs (key, kind, value) VALUES (?, ?, ?)",
+                            -1, &put, nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_prepare_v2(db_, "DELETE FROM prefs WHERE key = ?", -1, &del, nullptr);
+  for (auto it = pending_.begin(); rc == SQLITE_OK && it != pending_.end(); ++it) {
     const std::string& key = it->first;
     const auto& v = it->second.value;
     sqlite3_stmt* st = v ? put : del;
     sqlite3_reset(st);
-    sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     if (v) {
       if (auto* i = std::get_if<int>(&*v)) {
         sqlite3_bind_int(st, 2, 0);
@@ -158,20 +265,80 @@ void PreferencesStore::Flush() {
         sqlite3_bind_int(st, 2, 1);
         sqlite3_bind_double(st, 3, *f);
       } else {
+        const std::string& s = std::get<std::string>(*v);
         sqlite3_bind_int(st, 2, 2);
-        sqlite3_bind_text(st, 3, std::get<std::string>(*v).c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 3, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
       }
     }
-    ok = sqlite3_step(st) == SQLITE_DONE;
+    rc = sqlite3_step(st);
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
   }
   sqlite3_finalize(put);
   sqlite3_finalize(del);
-  if (ok && Exec(db_, "COMMIT")) {
+  if (rc == SQLITE_OK) rc = Exec(db_, "COMMIT");
+  if (rc != SQLITE_OK) Exec(db_, "ROLLBACK");
+  return rc;
+}
+
+void PreferencesStore::Flush() {
+  Flush(/*last=*/false);
+}
+
+void PreferencesStore::Flush(bool last) {
+  if (pending_.empty() && !clearAll_) return;
+  if (!db_ || readOnly_) {
     pending_.clear();
     clearAll_ = false;
+    return;
+  }
+  if (last) sqlite3_busy_timeout(db_, lockWaitMs_);
+  int rc = Write();
+  if (rc == SQLITE_OK) {
+    if (busyReported_ || failReported_) Log::Infof("preferences: {} is saved again", path_);
+    busyReported_ = failReported_ = false;
+    pending_.clear();
+    clearAll_ = false;
+    return;
+  }
+  if (Damage(rc)) {
+    // Everything of this run goes into the new store, so nothing the player set is lost.
+    auto keep = values_;
+    if (SetAside() && Open() == Opened::Ok) {
+      values_ = keep;
+      pending_.clear();
+      clearAll_ = false;
+      for (auto& [k, v] : values_) pending_[k] = {v};
+      if (Write() == SQLITE_OK) {
+        pending_.clear();
+        return;
+      }
+    }
+    Close();
+    values_ = std::move(keep);
+    pending_.clear();
+    clearAll_ = false;
+    Log::Errorf("preferences: cannot use {}; settings will not be kept", path_);
+    return;
+  }
+  if (ReadOnly(rc)) {
+    readOnly_ = true;
+    pending_.clear();
+    clearAll_ = false;
+    Log::Warningf("preferences: {} has become read-only; changes are not kept", path_);
+    return;
+  }
+  if (last) {
+    Log::Errorf("preferences: the last changes could not be saved to {}: {}", path_,
+                sqlite3_errmsg(db_));
+  } else if (Locked(rc)) {
+    if (!busyReported_)
+      Log::Warningf("preferences: {} is locked by another program; changes wait until it is free",
+                    path_);
+    busyReported_ = true;
   } else {
-    Log::Errorf("preferences: writing failed: {}; will retry next frame", sqlite3_errmsg(db_));
-    Exec(db_, "ROLLBACK");
+    if (!failReported_)
+      Log::Errorf("preferences: writing {} failed: {}; will retry", path_, sqlite3_errmsg(db_));
+    failReported_ = true;
   }
 }
 

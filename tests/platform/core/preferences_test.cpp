@@ -1,8 +1,12 @@
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "platform/core/engine.h"
 #include "platform/core/preferences_store.h"
@@ -101,6 +105,231 @@ TEST_F(PreferencesTest, ACorruptStoreIsReportedAndTheGameGoesOn) {
   for (auto& e : std::filesystem::directory_iterator(data.path()))
     asides += e.path().filename().string().find("prefs.db.corrupt-") == 0;
   EXPECT_EQ(asides, 1);
+}
+
+// ---- stores that are not simply there: another program's, locked, read-only, damaged ----
+
+// Runs statements on the file through a connection of its own, as another program would.
+int Sql(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return rc;
+}
+
+std::string QueryText(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  std::string out;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+  while (st && sqlite3_step(st) == SQLITE_ROW) {
+    auto* t = sqlite3_column_text(st, 0);
+    out += (t ? reinterpret_cast<const char*>(t) : "NULL") + std::string(";");
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return out;
+}
+
+// Overwrites the root page of a table or index with garbage: the file still opens.
+void DamagePage(const std::string& path, const std::string& name) {
+  int page =
+      std::stoi(QueryText(path, "SELECT rootpage FROM sqlite_master WHERE name = '" + name + "'"));
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(static_cast<std::streamoff>(page - 1) * 4096);
+  std::string junk(4096, '\xff');
+  f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+}
+
+int Asides(const std::string& dir) {
+  int n = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir)) {
+    std::string f = e.path().filename().string();
+    n += f.rfind("prefs.db.corrupt-", 0) == 0 && f.find("-wal") == std::string::npos;
+  }
+  return n;
+}
+
+// A store as the game leaves it: our table, one value, no write-ahead log left.
+void MakeStore(const std::string& path) {
+  PreferencesStore p(path, 0);
+  p.SetFloat("Volume", 0.5f);
+  p.Flush();
+}
+
+class HostileStoreTest : public EngineTest {
+ protected:
+  std::string Path() const { return data.path() + "/prefs.db"; }
+  int Warnings() const { return log->CountLevel(LogLevel::Warning); }
+  // Sets a value and saves it over a few frames, as the game would.
+  static void Play(PreferencesStore& p) {
+    for (int i = 0; i < 5; ++i) {
+      p.SetInt("ObjectiveNumber", i);
+      p.Flush();
+    }
+  }
+};
+
+TEST_F(HostileStoreTest, ARowWithoutAKeyIsSkipped) {
+  MakeStore(Path());
+  ASSERT_EQ(Sql(Path(),
+                "INSERT INTO prefs VALUES (NULL, 0, 7); "
+                "INSERT INTO prefs VALUES ('Name', 2, NULL)"),
+            SQLITE_OK);
+  {
+    PreferencesStore p(Path(), 0);
+    EXPECT_TRUE(p.persistent());
+    EXPECT_FLOAT_EQ(p.GetFloat("Volume", 1), 0.5f);
+    EXPECT_EQ(p.GetString("Name", "x"), "");
+    EXPECT_TRUE(log->Contains("skipped 1 rows without a key"));
+    Play(p);
+  }
+  PreferencesStore again(Path(), 0);
+  EXPECT_EQ(again.GetInt("ObjectiveNumber"), 4);
+  EXPECT_EQ(Errors(), 0);
+}
+
+TEST_F(HostileStoreTest, AnotherProgramsTableIsLeftAloneAndSaidOnce) {
+  ASSERT_EQ(Sql(Path(),
+                "CREATE TABLE prefs (name TEXT, data BLOB); "
+                "INSERT INTO prefs VALUES ('theirs', 'x')"),
+            SQLITE_OK);
+  {
+    PreferencesStore p(Path(), 0);
+    EXPECT_FALSE(p.persistent());
+    Play(p);
+    EXPECT_EQ(p.GetInt("ObjectiveNumber"), 4);  // kept for the run
+    EXPECT_EQ(p.pending(), 0u);
+  }
+  EXPECT_EQ(Errors(), 1);
+  EXPECT_TRUE(log->Contains("holds another program's table"));
+  EXPECT_EQ(QueryText(Path(), "SELECT name FROM prefs"), "theirs;");
+  EXPECT_EQ(Asides(data.path()), 0);
+}
+
+// A second connection of this process holds the store; the store waits 0 ms for it.
+TEST_F(HostileStoreTest, ALockIsWaitedForNeverTakenForDamage) {
+  struct {
+    const char* name;
+    const char* journal;  // the store's journal mode, as another program may have left it
+    const char* lock;
+    bool readable;  // the store could read its values despite the lock
+  } cases[] = {
+      {"writer on a write-ahead log", "WAL", "BEGIN IMMEDIATE", true},
+      {"writer on a rollback journal", "DELETE", "BEGIN IMMEDIATE", true},
+      {"exclusive lock", "DELETE", "BEGIN EXCLUSIVE", false},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(data.path());
+    std::filesystem::create_directories(data.path());
+    log->lines.clear();
+    MakeStore(Path());
+    ASSERT_EQ(Sql(Path(), std::string("PRAGMA journal_mode=") + c.journal), SQLITE_OK);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(Path().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, c.lock, nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "INSERT INTO prefs VALUES ('Sensitivity', 1, 80)", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    {
+      PreferencesStore p(Path(), 0);
+      EXPECT_EQ(p.persistent(), c.readable);
+      EXPECT_FLOAT_EQ(p.GetFloat("Volume", 1), c.readable ? 0.5f : 1.f);
+      Play(p);
+      EXPECT_EQ(p.pending(), c.readable ? 1u : 0u);  // waiting for the lock
+      EXPECT_EQ(Errors() + Warnings(), 1) << "said once, not every frame";
+      sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+      p.Flush();
+      EXPECT_EQ(p.pending(), 0u);
+    }
+    sqlite3_close(other);
+    EXPECT_EQ(Asides(data.path()), 0);
+    PreferencesStore after(Path(), 0);
+    // The player's settings are all there, and so is what the other program wrote.
+    EXPECT_FLOAT_EQ(after.GetFloat("Volume", 1), 0.5f);
+    EXPECT_FLOAT_EQ(after.GetFloat("Sensitivity", 50), 80.f);
+    EXPECT_EQ(after.GetInt("ObjectiveNumber", -1), c.readable ? 4 : -1);
+  }
+}
+
+// Runs `body` in a child process as an unprivileged user, as a player runs the game: root may
+// write any file, so a read-only one is only read-only without it. Failures come back as the
+// child's exit status (and are printed by the child).
+void AsPlayer(const std::string& dir, const std::function<void()>& body) {
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0);
+  }
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    body();
+    std::fflush(stdout);
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(HostileStoreTest, AReadOnlyStoreIsReadAndLeftAsItIs) {
+  struct {
+    const char* name;
+    const char* dir;
+    mode_t file, folder;
+  } cases[] = {
+      {"read-only file", "file", 0444, 0755},
+      {"read-only folder", "folder", 0644, 0555},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string dir = data.path() + "/" + c.dir;
+    std::string path = dir + "/prefs.db";
+    std::filesystem::create_directories(dir);
+    AsPlayer(dir, [&] {
+      MakeStore(path);
+      ASSERT_EQ(chmod(path.c_str(), c.file), 0);
+      ASSERT_EQ(chmod(dir.c_str(), c.folder), 0);
+      log->lines.clear();
+      {
+        PreferencesStore p(path, 0);
+        EXPECT_TRUE(p.readOnly());
+        EXPECT_FLOAT_EQ(p.GetFloat("Volume", 1), 0.5f);
+        Play(p);
+        EXPECT_EQ(p.GetInt("ObjectiveNumber"), 4);
+      }
+      EXPECT_EQ(Errors(), 0);
+      EXPECT_EQ(log->Count("read-only"), 1);
+      chmod(dir.c_str(), 0755);
+      EXPECT_EQ(Asides(dir), 0);
+      PreferencesStore after(path, 0);
+      EXPECT_FLOAT_EQ(after.GetFloat("Volume", 1), 0.5f);
+      EXPECT_FALSE(after.HasKey("ObjectiveNumber"));
+    });
+  }
+}
+
+TEST_F(HostileStoreTest, ADamagedStoreIsSetAsideAndTheRunsValuesKept) {
+  // Damaged so that it opens and reads, and fails only when written: the key's index is broken.
+  MakeStore(Path());
+  DamagePage(Path(), "sqlite_autoindex_prefs_1");
+  {
+    PreferencesStore p(Path(), 0);
+    EXPECT_FLOAT_EQ(p.GetFloat("Volume", 1), 0.5f);
+    Play(p);
+    EXPECT_TRUE(p.persistent());
+    EXPECT_EQ(p.pending(), 0u);
+  }
+  EXPECT_EQ(Errors(), 1);
+  EXPECT_TRUE(log->Contains("was damaged"));
+  EXPECT_EQ(Asides(data.path()), 1);
+  PreferencesStore after(Path(), 0);
+  EXPECT_FLOAT_EQ(after.GetFloat("Volume", 1), 0.5f);
+  EXPECT_EQ(after.GetInt("ObjectiveNumber"), 4);
 }
 
 }  // namespace
