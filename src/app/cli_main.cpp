@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/validate.h"
+#include "platform/audio/audio.h"
 #include "platform/core/paths.h"
 #include "services/analytics_service.h"
 
@@ -49,6 +50,9 @@ int Analytics(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Tools build engines to check files; they neither play a sound nor open a window (engines are
+  // headless by default), so no device is opened and no sound system complains on the terminal.
+  wh::Audio::AllowDevice(false);
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty() || args[0] == "--help" || args[0] == "help") {
     std::fputs(kUsage, args.empty() ? stderr : stdout);

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -35,15 +36,16 @@ std::string NewSession() {
   return s;
 }
 
-bool Exec(sqlite3* db, const char* sql, std::string* why) {
-  char* err = nullptr;
-  int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
-  if (rc != SQLITE_OK) {
-    if (why) *why = err ? err : sqlite3_errstr(rc);
-    sqlite3_free(err);
-    return false;
-  }
-  return true;
+int Exec(sqlite3* db, const char* sql) {
+  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
+
+// Only these mean the file itself is broken; a lock or a read-only file is no damage.
+bool Damage(int rc) {
+  return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
+}
+bool Locked(int rc) {
+  return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
 }
 
 std::string ParamsJson(const std::vector<AnalyticsParameter>& params) {
@@ -52,15 +54,31 @@ std::string ParamsJson(const std::vector<AnalyticsParameter>& params) {
   return o.dump();
 }
 
+// UTC with milliseconds. A stored time outside the years 1970..9999 (a damaged or foreign row)
+// is shown as such rather than converted, which would overflow.
 std::string FormatTime(double t) {
-  std::time_t secs = static_cast<std::time_t>(t);
-  int ms = static_cast<int>((t - static_cast<double>(secs)) * 1000);
+  constexpr double kLast = 253402300799.999;  // 9999-12-31 23:59:59.999
+  if (!std::isfinite(t) || t < 0 || t > kLast) return fmt::format("(time out of range: {})", t);
+  double whole = std::floor(t);
+  std::time_t secs = static_cast<std::time_t>(whole);
+  int ms = std::min(999, static_cast<int>((t - whole) * 1000));
   std::tm tm{};
   gmtime_r(&secs, &tm);
   char buf[32];
   std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-  char out[48];
-  std::snprintf(out, sizeof out, "%s.%03dZ", buf, ms);
+  return fmt::format("{}.{:03d}Z", buf, ms);
+}
+
+// Text of a row as it may be printed on a terminal: control characters are shown escaped.
+std::string Printable(std::string s) {
+  std::string out;
+  out.reserve(s.size());
+  for (unsigned char c : s) {
+    if (c < 0x20 || c == 0x7f)
+      out += fmt::format("\\x{:02x}", c);
+    else
+      out += static_cast<char>(c);
+  }
   return out;
 }
 
@@ -97,7 +115,7 @@ void AnalyticsService::SetStorePath(std::string path) {
   Flush();
   Close();
   path_ = std::move(path);
-  openTried_ = false;
+  openTried_ = lockReported_ = writeReported_ = false;
   status_ = DependencyStatus::UnavailableOther;
   error_.clear();
 }
@@ -139,68 +157,84 @@ void AnalyticsService::ResetAnalyticsData() {
   buffer_.clear();
   written_ = 0;
   if (db_) {
-    std::string why;
-    if (!Exec(db_, "DELETE FROM events", &why)) Log::Errorf("analytics: reset failed: {}", why);
+    if (Exec(db_, "DELETE FROM events") != SQLITE_OK)
+      Log::Errorf("analytics: reset failed: {}", sqlite3_errmsg(db_));
   }
   session_ = NewSession();
 }
 
-bool AnalyticsService::OpenAt(const std::string& path, std::string* why) {
-  int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  if (rc != SQLITE_OK) {
-    *why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-    sqlite3_close(db_);
-    db_ = nullptr;
-    return false;
-  }
-  // No waiting on locks (a reader such as wakehouse-cli makes a write wait for the next frame)
-  // and no syncing: a write-ahead log's checkpoints and fsyncs cost a frame tens of
-  // milliseconds. An operating-system crash may damage the file; it is then set aside.
-  sqlite3_busy_timeout(db_, 0);
-  bool ok = Exec(db_, "PRAGMA journal_mode=TRUNCATE", why) &&
-            Exec(db_, "PRAGMA synchronous=OFF", why) && Exec(db_, kSchema, why);
-  if (ok) {
+int AnalyticsService::OpenAt(int waitMs, std::string* why) {
+  int rc =
+      sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, waitMs);
+    // No syncing: a write-ahead log's checkpoints and fsyncs cost a frame tens of milliseconds.
+    // An operating-system crash may damage the file; it is then set aside.
+    rc = Exec(db_, "PRAGMA journal_mode=TRUNCATE");
+    if (rc == SQLITE_OK) rc = Exec(db_, "PRAGMA synchronous=OFF");
+    if (rc == SQLITE_OK) rc = Exec(db_, kSchema);
     const char* sql = "INSERT INTO events (time, session, name, parameters) VALUES (?, ?, ?, ?)";
-    if (sqlite3_prepare_v2(db_, sql, -1, &insert_, nullptr) != SQLITE_OK) {
-      *why = sqlite3_errmsg(db_);
-      ok = false;
-    }
+    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db_, sql, -1, &insert_, nullptr);
+    if (rc == SQLITE_OK && sqlite3_db_readonly(db_, "main") == 1) rc = SQLITE_READONLY;
   }
-  if (!ok) Close();
-  return ok;
+  if (rc != SQLITE_OK) {
+    *why = db_ && (rc & 0xff) != SQLITE_READONLY ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    Close();
+    return rc;
+  }
+  // Frames do not wait on locks: a reader such as wakehouse-cli makes a write wait for the next
+  // frame.
+  sqlite3_busy_timeout(db_, 0);
+  return SQLITE_OK;
 }
 
-bool AnalyticsService::EnsureOpen() {
-  if (db_ || openTried_) return db_ != nullptr;
+bool AnalyticsService::SetAside() {
+  std::string aside = path_ + ".corrupt-" + std::to_string(std::time(nullptr));
+  std::error_code ec;
+  for (int n = 1; std::filesystem::exists(aside, ec); ++n)
+    aside = path_ + ".corrupt-" + std::to_string(std::time(nullptr)) + "." + std::to_string(n);
+  std::filesystem::rename(path_, aside, ec);
+  if (ec) return false;
+  std::filesystem::remove(path_ + "-journal", ec);
+  Log::Errorf("analytics: {} was damaged; moved it to {} and started a new store", path_, aside);
+  return true;
+}
+
+void AnalyticsService::GiveUp(const std::string& why) {
+  Close();
   openTried_ = true;
+  error_ = fmt::format("cannot use {}: {}", path_, why);
+  status_ = DependencyStatus::UnavailableOther;
+  dropped_ += static_cast<long long>(buffer_.size() - written_);
+  buffer_.clear();
+  written_ = 0;
+  Log::Errorf("analytics: {}; events will not be stored", error_);
+}
+
+bool AnalyticsService::EnsureOpen(int waitMs) {
+  if (db_ || openTried_) return db_ != nullptr;
   std::string why;
-  if (!OpenAt(path_, &why)) {
-    // A file that is there but is no database is set aside and a new store started; a folder
-    // that cannot be written leaves the service unavailable.
-    std::error_code ec;
-    bool damaged = path_ != ":memory:" && std::filesystem::is_regular_file(path_, ec) &&
-                   std::filesystem::file_size(path_, ec) > 0 &&
-                   (why.find("not a database") != std::string::npos ||
-                    why.find("malformed") != std::string::npos);
-    if (damaged) {
-      std::string aside = path_ + ".corrupt-" + std::to_string(std::time(nullptr));
-      std::filesystem::rename(path_, aside, ec);
-      std::filesystem::remove(path_ + "-journal", ec);
-      if (!ec && OpenAt(path_, &why)) {
-        Log::Errorf("analytics: {} was damaged; moved it to {} and started a new store", path_,
-                    aside);
-        status_ = DependencyStatus::Available;
-        return true;
-      }
-    }
-    error_ = fmt::format("cannot open {}: {}", path_, why);
-    status_ = DependencyStatus::UnavailableOther;
-    dropped_ += static_cast<long long>(buffer_.size() - written_);
-    buffer_.clear();
-    written_ = 0;
-    Log::Errorf("analytics: {}; events will not be stored", error_);
+  int rc = OpenAt(lockReported_ ? 0 : waitMs, &why);
+  if (Locked(rc)) {
+    // Another program holds the store: events wait, and opening is tried again next frame.
+    if (!lockReported_)
+      Log::Warningf("analytics: {} is locked by another program; events wait until it is free",
+                    path_);
+    lockReported_ = true;
+    status_ = DependencyStatus::Available;
     return false;
   }
+  openTried_ = true;
+  std::error_code ec;
+  bool isFile = path_ != ":memory:" && std::filesystem::is_regular_file(path_, ec);
+  if (Damage(rc) && isFile && SetAside()) rc = OpenAt(waitMs, &why);
+  if (rc != SQLITE_OK) {
+    GiveUp(why);
+    return false;
+  }
+  if (lockReported_) Log::Infof("analytics: {} is free again", path_);
+  lockReported_ = false;
   status_ = DependencyStatus::Available;
   return true;
 }
@@ -212,14 +246,28 @@ void AnalyticsService::Close() {
   db_ = nullptr;
 }
 
-void AnalyticsService::Write(bool budgeted) {
-  if (written_ >= buffer_.size() || !EnsureOpen()) return;
-  auto start = std::chrono::steady_clock::now();
-  std::string why;
-  if (!Exec(db_, "BEGIN", &why)) {
-    Log::Errorf("analytics: cannot write {}: {}", path_, why);
-    return;
+// A failed statement of a write: the events stay buffered unless the store cannot take them.
+void AnalyticsService::WriteFailed(int rc) {
+  std::string why = sqlite3_errmsg(db_);
+  Exec(db_, "ROLLBACK");
+  if (Locked(rc)) return;  // a reader such as wakehouse-cli: the next frame writes them
+  if (Damage(rc)) {
+    Close();
+    std::string reopen;
+    if (SetAside() && OpenAt(lockWaitMs, &reopen) == SQLITE_OK) return;
+    GiveUp(reopen.empty() ? why : reopen);
+  } else if ((rc & 0xff) == SQLITE_READONLY) {
+    GiveUp(why);
+  } else if (!writeReported_) {
+    writeReported_ = true;
+    Log::Errorf("analytics: cannot write {}: {}; will retry", path_, why);
   }
+}
+
+void AnalyticsService::Write(bool budgeted) {
+  if (written_ >= buffer_.size() || !EnsureOpen(lockWaitMs)) return;
+  auto start = std::chrono::steady_clock::now();
+  if (int rc = Exec(db_, "BEGIN"); rc != SQLITE_OK) return WriteFailed(rc);
   size_t i = written_;
   for (; i < buffer_.size(); ++i) {
     const Event& ev = buffer_[i];
@@ -236,24 +284,16 @@ void AnalyticsService::Write(bool budgeted) {
     }
     int rc = sqlite3_step(insert_);
     sqlite3_reset(insert_);
-    if (rc != SQLITE_DONE) {
-      if (rc != SQLITE_BUSY)
-        Log::Errorf("analytics: cannot write {}: {}", path_, sqlite3_errmsg(db_));
-      Exec(db_, "ROLLBACK", nullptr);
-      return;  // kept for the next frame
-    }
+    if (rc != SQLITE_DONE) return WriteFailed(rc);
     if (budgeted && (i - written_) % 64 == 63 &&
         std::chrono::steady_clock::now() - start > frameBudget) {
       ++i;
       break;
     }
   }
-  if (int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); rc != SQLITE_OK) {
-    if (rc != SQLITE_BUSY)
-      Log::Errorf("analytics: cannot write {}: {}", path_, sqlite3_errmsg(db_));
-    Exec(db_, "ROLLBACK", nullptr);
-    return;  // kept for the next frame
-  }
+  if (int rc = Exec(db_, "COMMIT"); rc != SQLITE_OK) return WriteFailed(rc);
+  if (writeReported_) Log::Infof("analytics: {} is written again", path_);
+  writeReported_ = false;
   written_ = i;
   if (written_ == buffer_.size()) {
     buffer_.clear();
@@ -262,7 +302,13 @@ void AnalyticsService::Write(bool budgeted) {
 }
 
 void AnalyticsService::Flush() {
-  if (written_ < buffer_.size()) Write(false);
+  if (written_ >= buffer_.size()) return;
+  // Unlike a frame, this waits for another program's lock.
+  lockReported_ = false;
+  if (!EnsureOpen(lockWaitMs)) return;
+  sqlite3_busy_timeout(db_, lockWaitMs);
+  Write(false);
+  if (db_) sqlite3_busy_timeout(db_, 0);
 }
 
 void AnalyticsService::OnEndOfFrame() {
@@ -276,7 +322,7 @@ void AnalyticsService::OnEndOfFrame() {
     return true;
   });
   for (auto& c : due) {
-    EnsureOpen();
+    EnsureOpen(lockWaitMs);
     DependencyStatus s = status_;
     if (c.done) engine_.Guard("analytics dependency check", [&] { c.done(s); });
   }
@@ -310,9 +356,13 @@ int PrintAnalytics(const std::string& dataDir, int last, std::ostream& out) {
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     auto text = [&](int col) {
       const unsigned char* t = sqlite3_column_text(st, col);
-      return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+      return Printable(t ? std::string(reinterpret_cast<const char*>(t)) : std::string());
     };
-    out << FormatTime(sqlite3_column_double(st, 0)) << "  " << text(1) << "  " << text(2);
+    int kind = sqlite3_column_type(st, 0);
+    std::string time = kind == SQLITE_INTEGER || kind == SQLITE_FLOAT
+                           ? FormatTime(sqlite3_column_double(st, 0))
+                           : std::string("(no time)");
+    out << time << "  " << text(1) << "  " << text(2);
     std::string params = text(3);
     if (!params.empty()) out << "  " << params;
     out << "\n";

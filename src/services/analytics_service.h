@@ -1,7 +1,9 @@
 #pragma once
 // The analytics event store. Events are buffered in memory and written to analytics.db in the
 // data folder at the end of each frame in one transaction, so logging never blocks or fails the
-// caller. A store that cannot be opened makes the service unavailable; the game goes on.
+// caller. A damaged store (at opening or at a later write) is set aside once and a new one
+// started; a store locked by another program is waited for and written when free. One that
+// cannot be opened or is read-only makes the service unavailable; the game goes on.
 #include <chrono>
 #include <functional>
 #include <iosfwd>
@@ -82,6 +84,8 @@ class AnalyticsService : public EngineService {
 
   // Writes at most this long per frame; the rest waits for the next frame.
   std::chrono::microseconds frameBudget{1000};
+  // How long opening the store, and the writes of Flush, wait for another program's lock.
+  int lockWaitMs = 2000;
 
  private:
   struct Event {
@@ -90,10 +94,13 @@ class AnalyticsService : public EngineService {
     std::vector<AnalyticsParameter> params;
   };
   void Push(std::string name, std::vector<AnalyticsParameter> params);
-  bool EnsureOpen();
-  bool OpenAt(const std::string& path, std::string* why);
+  bool EnsureOpen(int waitMs);
+  int OpenAt(int waitMs, std::string* why);  // an SQLite result code
+  bool SetAside();
+  void GiveUp(const std::string& why);
   void Close();
   void Write(bool budgeted);
+  void WriteFailed(int rc);
 
   Engine& engine_;
   std::string path_;
@@ -101,6 +108,7 @@ class AnalyticsService : public EngineService {
   sqlite3* db_ = nullptr;
   sqlite3_stmt* insert_ = nullptr;
   bool openTried_ = false;
+  bool lockReported_ = false, writeReported_ = false;
   DependencyStatus status_ = DependencyStatus::UnavailableOther;
   std::string error_;
   bool collecting_ = true;

@@ -8,7 +8,10 @@
 #include <optional>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include "support/engine_fixture.h"
+#include "support/sqlite_files.h"
 
 namespace wh::test {
 namespace {
@@ -42,7 +45,16 @@ std::vector<Row> ReadRows(const std::string& path) {
 
 class AnalyticsTest : public EngineTest {
  protected:
-  AnalyticsTest() { Restart(true); }
+  AnalyticsTest() {
+    Restart(true);
+    analytics().lockWaitMs = 0;
+  }
+  int Asides() const {
+    int n = 0;
+    for (auto& f : std::filesystem::directory_iterator(data.path()))
+      n += f.path().filename().string().rfind("analytics.db.corrupt-", 0) == 0;
+    return n;
+  }
   std::string Db() const { return data.path() + "/analytics.db"; }
   AnalyticsService& analytics() { return engine->service<AnalyticsService>(); }
 };
@@ -203,6 +215,106 @@ TEST_F(AnalyticsTest, PrintsTheLastEvents) {
   std::ostringstream none;
   EXPECT_EQ(PrintAnalytics(data.path() + "/nowhere", 0, none), 1);
   EXPECT_NE(none.str().find("no analytics store"), std::string::npos);
+}
+
+TEST_F(AnalyticsTest, AStoreDamagedWhereItIsWrittenIsSetAsideOnce) {
+  analytics().LogEvent("old");
+  Frames(1);
+  Restart(true);
+  analytics().lockWaitMs = 0;
+  DamagePage(Db(), "events");  // opens, and fails at the first insert
+  analytics().LogEvent("GameOver");
+  Frames(10);
+  EXPECT_EQ(Errors(), 1);
+  EXPECT_TRUE(log->Contains("was damaged"));
+  EXPECT_EQ(Asides(), 1);
+  auto rows = ReadRows(Db());
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].name, "GameOver");
+  EXPECT_EQ(analytics().status(), DependencyStatus::Available);
+}
+
+// Another connection of this process holds the store; the service waits 0 ms for it.
+TEST_F(AnalyticsTest, ALockIsWaitedForAndSaidOnce) {
+  for (const char* lock : {"BEGIN IMMEDIATE", "BEGIN EXCLUSIVE"}) {
+    SCOPED_TRACE(lock);
+    Restart(true);
+    analytics().lockWaitMs = 0;
+    log->lines.clear();
+    size_t before = ReadRows(Db()).size();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(Db().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA journal_mode=TRUNCATE", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, lock, nullptr, nullptr, nullptr), SQLITE_OK);
+    // Taking the lock may come before the store has its table.
+    sqlite3_exec(other,
+                 "CREATE TABLE IF NOT EXISTS events (id INTEGER PRIMARY KEY, time REAL NOT NULL, "
+                 "session TEXT NOT NULL, name TEXT NOT NULL, parameters TEXT)",
+                 nullptr, nullptr, nullptr);
+    analytics().LogEvent("Tutorial_Start");
+    Frames(5);
+    EXPECT_EQ(analytics().pending(), 1u);
+    EXPECT_EQ(Errors(), 0);
+    EXPECT_LE(log->CountLevel(LogLevel::Warning), 1);
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    Frames(1);
+    EXPECT_EQ(analytics().pending(), 0u);
+    EXPECT_EQ(ReadRows(Db()).size(), before + 1);
+    EXPECT_EQ(Asides(), 0);
+  }
+}
+
+TEST_F(AnalyticsTest, AReadOnlyStoreIsNoDamage) {
+  struct {
+    const char* dir;
+    mode_t file, folder;
+  } cases[] = {{"file", 0444, 0755}, {"folder", 0644, 0555}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.dir);
+    std::string dir = data.path() + "/" + c.dir, path = dir + "/analytics.db";
+    std::filesystem::create_directories(dir);
+    AsPlayer(dir, [&] {
+      analytics().SetStorePath(path);
+      analytics().LogEvent("old");
+      analytics().Flush();
+      ASSERT_EQ(ReadRows(path).size(), 1u);
+      analytics().SetStorePath(":memory:");
+      std::filesystem::remove(path + "-journal");  // else it is written in place
+      ASSERT_EQ(chmod(path.c_str(), c.file), 0);
+      ASSERT_EQ(chmod(dir.c_str(), c.folder), 0);
+      log->lines.clear();
+      analytics().SetStorePath(path);
+      for (int i = 0; i < 5; ++i) {
+        analytics().LogEvent("GameOver");
+        Frames(1);
+      }
+      EXPECT_EQ(Errors(), 1);  // unavailable, said once
+      EXPECT_EQ(analytics().status(), DependencyStatus::UnavailableOther);
+      chmod(dir.c_str(), 0755);
+      EXPECT_EQ(ReadRows(path).size(), 1u);
+      EXPECT_EQ(Asides(), 0);
+    });
+  }
+}
+
+TEST_F(AnalyticsTest, TimesOutOfRangeArePrintedAsSuch) {
+  analytics().LogEvent("now");
+  Frames(1);
+  ASSERT_EQ(Sql(Db(),
+                "INSERT INTO events (time, session, name) VALUES "
+                "(1e308, 's', 'far'), (-1e308, 's', 'before'), (0.9995, 's', 'epoch'), "
+                "(x'00', 's', 'blob'), (1, 's', 'bell' || char(7) || char(27) || '[2J')"),
+            SQLITE_OK);
+  std::ostringstream out;
+  EXPECT_EQ(PrintAnalytics(data.path(), 5, out), 0);
+  std::string o = out.str();
+  EXPECT_NE(o.find("(time out of range: 1e+308)  s  far"), std::string::npos) << o;
+  EXPECT_NE(o.find("(time out of range: -1e+308)  s  before"), std::string::npos) << o;
+  EXPECT_NE(o.find("1970-01-01 00:00:00.999Z  s  epoch"), std::string::npos) << o;
+  EXPECT_NE(o.find("(no time)  s  blob"), std::string::npos) << o;
+  EXPECT_NE(o.find("bell\\x07\\x1b[2J"), std::string::npos) << o;
 }
 
 }  // namespace
