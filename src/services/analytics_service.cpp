@@ -12,8 +12,13 @@
 #include <random>
 
 #include "platform/core/log.h"
+#include "platform/core/sqlite_store.h"
 
 namespace wh {
+
+using sqlite_store::IsDamage;
+using sqlite_store::IsLocked;
+using sqlite_store::IsReadOnly;
 
 namespace {
 
@@ -38,14 +43,6 @@ std::string NewSession() {
 
 int Exec(sqlite3* db, const char* sql) {
   return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-}
-
-// Only these mean the file itself is broken; a lock or a read-only file is no damage.
-bool Damage(int rc) {
-  return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
-}
-bool Locked(int rc) {
-  return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
 }
 
 std::string ParamsJson(const std::vector<AnalyticsParameter>& params) {
@@ -179,7 +176,7 @@ int AnalyticsService::OpenAt(int waitMs, std::string* why) {
     if (rc == SQLITE_OK && sqlite3_db_readonly(db_, "main") == 1) rc = SQLITE_READONLY;
   }
   if (rc != SQLITE_OK) {
-    *why = db_ && (rc & 0xff) != SQLITE_READONLY ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    *why = db_ && !IsReadOnly(rc) ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     Close();
     return rc;
   }
@@ -190,13 +187,8 @@ int AnalyticsService::OpenAt(int waitMs, std::string* why) {
 }
 
 bool AnalyticsService::SetAside() {
-  std::string aside = path_ + ".corrupt-" + std::to_string(std::time(nullptr));
-  std::error_code ec;
-  for (int n = 1; std::filesystem::exists(aside, ec); ++n)
-    aside = path_ + ".corrupt-" + std::to_string(std::time(nullptr)) + "." + std::to_string(n);
-  std::filesystem::rename(path_, aside, ec);
-  if (ec) return false;
-  std::filesystem::remove(path_ + "-journal", ec);
+  std::string aside = sqlite_store::SetAside(path_);
+  if (aside.empty()) return false;
   Log::Errorf("analytics: {} was damaged; moved it to {} and started a new store", path_, aside);
   return true;
 }
@@ -216,7 +208,7 @@ bool AnalyticsService::EnsureOpen(int waitMs) {
   if (db_ || openTried_) return db_ != nullptr;
   std::string why;
   int rc = OpenAt(lockReported_ ? 0 : waitMs, &why);
-  if (Locked(rc)) {
+  if (IsLocked(rc)) {
     // Another program holds the store: events wait, and opening is tried again next frame.
     if (!lockReported_)
       Log::Warningf("analytics: {} is locked by another program; events wait until it is free",
@@ -228,7 +220,7 @@ bool AnalyticsService::EnsureOpen(int waitMs) {
   openTried_ = true;
   std::error_code ec;
   bool isFile = path_ != ":memory:" && std::filesystem::is_regular_file(path_, ec);
-  if (Damage(rc) && isFile && SetAside()) rc = OpenAt(waitMs, &why);
+  if (IsDamage(rc) && isFile && SetAside()) rc = OpenAt(waitMs, &why);
   if (rc != SQLITE_OK) {
     GiveUp(why);
     return false;
@@ -250,13 +242,13 @@ void AnalyticsService::Close() {
 void AnalyticsService::WriteFailed(int rc) {
   std::string why = sqlite3_errmsg(db_);
   Exec(db_, "ROLLBACK");
-  if (Locked(rc)) return;  // a reader such as wakehouse-cli: the next frame writes them
-  if (Damage(rc)) {
+  if (IsLocked(rc)) return;  // a reader such as wakehouse-cli: the next frame writes them
+  if (IsDamage(rc)) {
     Close();
     std::string reopen;
     if (SetAside() && OpenAt(lockWaitMs, &reopen) == SQLITE_OK) return;
     GiveUp(reopen.empty() ? why : reopen);
-  } else if ((rc & 0xff) == SQLITE_READONLY) {
+  } else if (IsReadOnly(rc)) {
     GiveUp(why);
   } else if (!writeReported_) {
     writeReported_ = true;

@@ -51,8 +51,10 @@ class AnalyticsTest : public EngineTest {
   }
   int Asides() const {
     int n = 0;
-    for (auto& f : std::filesystem::directory_iterator(data.path()))
-      n += f.path().filename().string().rfind("analytics.db.corrupt-", 0) == 0;
+    for (auto& f : std::filesystem::directory_iterator(data.path())) {
+      std::string name = f.path().filename().string();
+      n += name.rfind("analytics.db.corrupt-", 0) == 0 && name.find("-journal") == name.npos;
+    }
     return n;
   }
   std::string Db() const { return data.path() + "/analytics.db"; }

@@ -3,32 +3,23 @@
 #include <sqlite3.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <filesystem>
 #include <set>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/sqlite_store.h"
 
 namespace wh {
+
+using sqlite_store::IsDamage;
+using sqlite_store::IsLocked;
+using sqlite_store::IsReadOnly;
 
 namespace {
 // Values are stored with their kind: 0 int, 1 float, 2 string.
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY, kind INTEGER NOT NULL, value)";
-
-// Only these mean the file itself is broken; a lock or a read-only file is no damage.
-bool Damage(int rc) {
-  return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
-}
-bool Locked(int rc) {
-  return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
-}
-bool ReadOnly(int rc) {
-  return (rc & 0xff) == SQLITE_READONLY;
-}
 
 int Exec(sqlite3* db, const char* sql) {
   return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
@@ -82,7 +73,7 @@ PreferencesStore::Opened PreferencesStore::Open(bool immutable) {
   if (rc != SQLITE_OK) {
     std::string why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     Close();
-    if (Damage(rc)) return Opened::Damaged;
+    if (IsDamage(rc)) return Opened::Damaged;
     Log::Errorf("preferences: cannot open {}: {}; settings will not be kept", path_, why);
     return Opened::Failed;
   }
@@ -94,9 +85,9 @@ PreferencesStore::Opened PreferencesStore::Open(bool immutable) {
   auto trouble = [&](int code) {
     std::string why = sqlite3_errmsg(db_);
     Close();
-    if (Damage(code)) return Opened::Damaged;
-    if (!immutable && (ReadOnly(code) || (code & 0xff) == SQLITE_CANTOPEN)) return Open(true);
-    if (Locked(code))
+    if (IsDamage(code)) return Opened::Damaged;
+    if (!immutable && (IsReadOnly(code) || (code & 0xff) == SQLITE_CANTOPEN)) return Open(true);
+    if (IsLocked(code))
       Log::Errorf(
           "preferences: {} is locked by another program (another copy of the game?) for over "
           "{} ms; this run starts from the defaults and keeps no changes",
@@ -110,10 +101,10 @@ PreferencesStore::Opened PreferencesStore::Open(bool immutable) {
     // Under another program's lock the journal mode stays as it is; the store works in either.
     rc = Exec(db_, "PRAGMA journal_mode=WAL");
     if (rc == SQLITE_OK) rc = Exec(db_, "PRAGMA synchronous=NORMAL");
-    if (rc == SQLITE_OK || Locked(rc)) rc = Exec(db_, kSchema);
-    if (ReadOnly(rc))
+    if (rc == SQLITE_OK || IsLocked(rc)) rc = Exec(db_, kSchema);
+    if (IsReadOnly(rc))
       readOnly_ = true;
-    else if (rc != SQLITE_OK && !Locked(rc))
+    else if (rc != SQLITE_OK && !IsLocked(rc))
       return trouble(rc);
   }
 
@@ -179,18 +170,12 @@ PreferencesStore::Opened PreferencesStore::Open(bool immutable) {
 
 bool PreferencesStore::SetAside() {
   Close();
-  std::string aside = path_ + ".corrupt-" + std::to_string(std::time(nullptr));
-  std::error_code ec;
-  for (int n = 1; std::filesystem::exists(aside, ec); ++n)
-    aside = path_ + ".corrupt-" + std::to_string(std::time(nullptr)) + "." + std::to_string(n);
-  if (std::rename(path_.c_str(), aside.c_str()) != 0) {
+  std::string aside = sqlite_store::SetAside(path_);
+  if (aside.empty()) {
     Log::Errorf("preferences: {} is damaged and cannot be moved aside: {}", path_,
                 std::strerror(errno));
     return false;
   }
-  // Its write-ahead log goes with it; the log's index is rebuilt from the log.
-  std::rename((path_ + "-wal").c_str(), (aside + "-wal").c_str());
-  std::remove((path_ + "-shm").c_str());
   Log::Errorf("preferences: {} was damaged; moved to {} and started anew", path_, aside);
   return true;
 }
@@ -300,7 +285,7 @@ void PreferencesStore::Flush(bool last) {
     clearAll_ = false;
     return;
   }
-  if (Damage(rc)) {
+  if (IsDamage(rc)) {
     // Everything of this run goes into the new store, so nothing the player set is lost.
     auto keep = values_;
     if (SetAside() && Open() == Opened::Ok) {
@@ -320,7 +305,7 @@ void PreferencesStore::Flush(bool last) {
     Log::Errorf("preferences: cannot use {}; settings will not be kept", path_);
     return;
   }
-  if (ReadOnly(rc)) {
+  if (IsReadOnly(rc)) {
     readOnly_ = true;
     pending_.clear();
     clearAll_ = false;
@@ -330,7 +315,7 @@ void PreferencesStore::Flush(bool last) {
   if (last) {
     Log::Errorf("preferences: the last changes could not be saved to {}: {}", path_,
                 sqlite3_errmsg(db_));
-  } else if (Locked(rc)) {
+  } else if (IsLocked(rc)) {
     if (!busyReported_)
       Log::Warningf("preferences: {} is locked by another program; changes wait until it is free",
                     path_);
