@@ -333,6 +333,8 @@ int PrintAnalytics(const std::string& dataDir, int last, std::ostream& out) {
     sqlite3_close(db);
     return 1;
   }
+  // The game writes at the end of its frames; its lock is waited for like the game waits.
+  sqlite3_busy_timeout(db, 2000);
   const char* sql =
       "SELECT time, session, name, parameters FROM "
       "(SELECT id, time, session, name, parameters FROM events ORDER BY id DESC LIMIT ?) "
