@@ -141,6 +141,8 @@ bool Scenario::Read(const JsonDocument& doc, LoadError* error) {
   if (!r.is_object() || !r.contains("steps") || !r["steps"].is_array())
     return fail("", "a scenario is an object with a list \"steps\"");
   const json& steps = r["steps"];
+  if (steps.size() > kMaxSteps)
+    return fail("/steps", fmt::format("at most {} steps, not {}", kMaxSteps, steps.size()));
   std::vector<Step> read;
   double latest = 0;
   for (size_t i = 0; i < steps.size(); ++i) {

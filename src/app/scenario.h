@@ -33,6 +33,8 @@ class Scenario : public EngineService {
   static constexpr int kExitLimit = 4;
   static constexpr double kLimitGrace = 60;
   static constexpr double kMaxLimit = 600;
+  // Every frame looks at every step; more than this would make frames of a hostile file slow.
+  static constexpr size_t kMaxSteps = 10000;
 
   explicit Scenario(Engine& e);
   ~Scenario() override;

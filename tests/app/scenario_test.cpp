@@ -88,11 +88,17 @@ TEST_F(ScenarioTest, ExpectationsHoldInOrder) {
 }
 
 TEST_F(ScenarioTest, BrokenScenariosAreRejectedWithLineAndField) {
+  // More steps than a run looks at each frame.
+  std::string many = "{ \"steps\": [\n";
+  for (size_t i = 0; i <= Scenario::kMaxSteps; ++i) many += "{ \"back\": true },";
+  many.back() = ']';
+  many += " }";
   struct {
-    const char* text;
+    std::string text;
     const char* message;
     int line;
   } cases[] = {
+      {many, "at most 10000 steps, not 10001", 1},
       {"{ \"steps\": [\n { \"at\": 1, \"dance\": true } ] }", "unknown step", 2},
       {"{ \"steps\": [\n\n { \"call\": \"Probe\", \"component\": \"Nope\", \"op\": \"Hit\" } ] }",
        "unknown component 'Nope'", 3},
