@@ -64,24 +64,21 @@ Scenario::~Scenario() {
 }
 
 bool Scenario::Load(const std::string& file, LoadError* error) {
+  return Take(file, error, [&] { return JsonDocument::Load(file, error); });
+}
+
+bool Scenario::Parse(const std::string& text, const std::string& file, LoadError* error) {
+  return Take(file, error, [&] { return JsonDocument::Parse(text, file, error); });
+}
+
+bool Scenario::Take(const std::string& file, LoadError* error,
+                    const std::function<std::optional<JsonDocument>()>& parse) {
   steps_.clear();
   file_ = file;
   // The document reader is meant to turn every library error into its own; should one slip
   // through, it is still this file's error.
   try {
-    auto doc = JsonDocument::Load(file, error);
-    return doc && Read(*doc, error);
-  } catch (const std::exception& e) {
-    *error = {file, 0, "", std::string("unreadable scenario: ") + e.what()};
-    return false;
-  }
-}
-
-bool Scenario::Parse(const std::string& text, const std::string& file, LoadError* error) {
-  steps_.clear();
-  file_ = file;
-  try {
-    auto doc = JsonDocument::Parse(text, file, error);
+    auto doc = parse();
     return doc && Read(*doc, error);
   } catch (const std::exception& e) {
     *error = {file, 0, "", std::string("unreadable scenario: ") + e.what()};

@@ -18,7 +18,9 @@
 // A run ends at a quit step, when every step is done, or when an expectation fails. One that has
 // not ended by then is stopped at its limit: kLimitGrace seconds after the latest time its steps
 // name, at most kMaxLimit; the stop has its own exit code and log line.
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,8 @@ class Scenario : public EngineService {
  private:
   struct Step;
   class Watcher;
+  bool Take(const std::string& file, LoadError* error,
+            const std::function<std::optional<JsonDocument>()>& parse);
   bool Read(const JsonDocument& doc, LoadError* error);
   void Fail(const Step& s, const std::string& why);
   void Say(LogLevel level, const std::string& text);  // a line of ours, unseen by expectations
