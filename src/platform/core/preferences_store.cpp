@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <set>
 
@@ -20,6 +22,9 @@ namespace {
 // Values are stored with their kind: 0 int, 1 float, 2 string.
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY, kind INTEGER NOT NULL, value)";
+
+// Not an SQLite code: another program's lock kept the table from being made.
+constexpr int kNoTableYet = -1;
 
 int Exec(sqlite3* db, const char* sql) {
   return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
@@ -87,7 +92,7 @@ PreferencesStore::Opened PreferencesStore::Open(bool immutable) {
     Close();
     if (IsDamage(code)) return Opened::Damaged;
     if (!immutable && (IsReadOnly(code) || (code & 0xff) == SQLITE_CANTOPEN)) return Open(true);
-    if (IsLocked(code))
+    if (IsLocked(code) || code == kNoTableYet)
       Log::Errorf(
           "preferences: {} is locked by another program (another copy of the game?) for over "
           "{} ms; this run starts from the defaults and keeps no changes",
@@ -97,14 +102,16 @@ PreferencesStore::Opened PreferencesStore::Open(bool immutable) {
     return Opened::Failed;
   };
 
+  bool locked = false;
   if (!readOnly_) {
     // Under another program's lock the journal mode stays as it is; the store works in either.
     rc = Exec(db_, "PRAGMA journal_mode=WAL");
     if (rc == SQLITE_OK) rc = Exec(db_, "PRAGMA synchronous=NORMAL");
     if (rc == SQLITE_OK || IsLocked(rc)) rc = Exec(db_, kSchema);
+    locked = IsLocked(rc);
     if (IsReadOnly(rc))
       readOnly_ = true;
-    else if (rc != SQLITE_OK && !IsLocked(rc))
+    else if (rc != SQLITE_OK && !locked)
       return trouble(rc);
   }
 
@@ -122,6 +129,7 @@ PreferencesStore::Opened PreferencesStore::Open(bool immutable) {
   }
   sqlite3_finalize(st);
   if (rc != SQLITE_DONE) return trouble(rc);
+  if (columns.empty() && locked) return trouble(kNoTableYet);
   if (columns.empty() && readOnly_) {
     Log::Warningf("preferences: {} is read-only and holds no settings; changes are not kept",
                   path_);
@@ -150,7 +158,12 @@ PreferencesStore::Opened PreferencesStore::Open(bool immutable) {
     if (kind == 0) {
       values_[key] = sqlite3_column_int(st, 2);
     } else if (kind == 1) {
-      values_[key] = static_cast<float>(sqlite3_column_double(st, 2));
+      double d = sqlite3_column_double(st, 2);
+      if (!std::isfinite(d) || std::fabs(d) > FLT_MAX) {
+        ++skipped;  // no float the game could use
+        continue;
+      }
+      values_[key] = static_cast<float>(d);
     } else {
       const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
       values_[key] =
@@ -159,7 +172,9 @@ PreferencesStore::Opened PreferencesStore::Open(bool immutable) {
   }
   sqlite3_finalize(st);
   if (rc != SQLITE_DONE) return trouble(rc);
-  if (skipped) Log::Warningf("preferences: {}: skipped {} rows without a key", path_, skipped);
+  if (skipped)
+    Log::Warningf("preferences: {}: skipped {} rows without a key or with a number out of range",
+                  path_, skipped);
   if (readOnly_)
     Log::Warningf("preferences: {} is read-only; settings are read from it, changes are not kept",
                   path_);

@@ -136,18 +136,20 @@ class HostileStoreTest : public EngineTest {
   }
 };
 
-TEST_F(HostileStoreTest, ARowWithoutAKeyIsSkipped) {
+TEST_F(HostileStoreTest, RowsWithoutAKeyOrAUsableNumberAreSkipped) {
   MakeStore(Path());
   ASSERT_EQ(Sql(Path(),
                 "INSERT INTO prefs VALUES (NULL, 0, 7); "
-                "INSERT INTO prefs VALUES ('Name', 2, NULL)"),
+                "INSERT INTO prefs VALUES ('Name', 2, NULL); "
+                "INSERT INTO prefs VALUES ('Sensitivity', 1, 1e300)"),
             SQLITE_OK);
   {
     PreferencesStore p(Path(), 0);
     EXPECT_TRUE(p.persistent());
     EXPECT_FLOAT_EQ(p.GetFloat("Volume", 1), 0.5f);
     EXPECT_EQ(p.GetString("Name", "x"), "");
-    EXPECT_TRUE(log->Contains("skipped 1 rows without a key"));
+    EXPECT_FLOAT_EQ(p.GetFloat("Sensitivity", 50), 50.f);
+    EXPECT_TRUE(log->Contains("skipped 2 rows without a key or with a number out of range"));
     Play(p);
   }
   PreferencesStore again(Path(), 0);
