@@ -48,7 +48,8 @@ int Exec(sqlite3* db, const char* sql) {
 std::string ParamsJson(const std::vector<AnalyticsParameter>& params) {
   nlohmann::json o = nlohmann::json::object();
   for (auto& p : params) std::visit([&](auto& v) { o[p.name] = v; }, p.value);
-  return o.dump();
+  // A text that is not UTF-8 is written with replacement characters rather than failing the frame.
+  return o.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 // UTC with milliseconds. A stored time outside the years 1970..9999 (a damaged or foreign row)

@@ -301,6 +301,15 @@ TEST_F(AnalyticsTest, AReadOnlyStoreIsNoDamage) {
   }
 }
 
+TEST_F(AnalyticsTest, AParameterThatIsNotUtf8IsStoredReplaced) {
+  analytics().LogEvent("score", "character", std::string("mr\xffspoon"));
+  Frames(1);
+  auto rows = ReadRows(Db());
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].params, "{\"character\":\"mr\xef\xbf\xbdspoon\"}");
+  EXPECT_EQ(Errors(), 0);
+}
+
 TEST_F(AnalyticsTest, TimesOutOfRangeArePrintedAsSuch) {
   analytics().LogEvent("now");
   Frames(1);
