@@ -1,5 +1,7 @@
 #include "actors/player_controller.h"
 
+#include <cmath>
+
 #include "actors/enemy.h"
 #include "actors/hide_place.h"
 #include "gameplay/game_controll.h"
@@ -117,6 +119,10 @@ void PlayerController::CameraRotation() {
   float dt = Time::deltaTime();
   float dx = in.GetAxis("Mouse X") * mouseSensetivity * dt;
   float dy = in.GetAxis("Mouse Y") * mouseSensetivity * dt;
+  // A step that is not finite (a sensitivity from damaged settings, an accumulator run out of
+  // range) would leave the view NaN for good, and the enemy's catch could never finish turning it.
+  if (!std::isfinite(dx) || !std::isfinite(clampY + dx)) dx = 0;
+  if (!std::isfinite(dy) || !std::isfinite(clampX + dy)) dy = 0;
 
   if ((dx > 1 || dx < -1 || dy > 0.2f || dy < -0.2f) && !isRotate && TutorialPending()) {
     isRotate = true;

@@ -1,6 +1,10 @@
 // The player: look limits, tutorial reports, crouching, broken legs, the catch states,
 // footsteps, and the on-screen joystick.
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 
 #include "actors/joystick_controll.h"
 #include "actors_level.h"
@@ -8,6 +12,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/core/preferences_store.h"
 #include "platform/core/random.h"
+#include "platform/input/devices.h"
 #include "platform/input/input.h"
 #include "platform/ui/rect_transform.h"
 #include "support/engine_fixture.h"
@@ -102,6 +107,62 @@ TEST_F(PlayerTest, LockedPlayerNeitherLooksNorMovesButStillReportsGrounded) {
   EXPECT_FLOAT_EQ(P->clampY, 0);
   EXPECT_NEAR(Distance(P->transform().position(), before), 0, 1e-4f);
   EXPECT_TRUE(P->canBeCatchen);
+}
+
+// A window's mouse motion through the devices: the same movement, spread over the frames of
+// one second at 30 and at 144 frames per second, turns the body and the camera alike.
+TEST_F(PlayerTest, TheSameMouseMovementTurnsTheSameAtThirtyAndAHundredFortyFourFps) {
+  InputDevices& dev = engine->service<InputDevices>();
+  SDL_Event e{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.button = SDL_BUTTON_RIGHT;
+  dev.HandleSdlEvent(e);
+  P->mouseSensetivity = 50;
+  auto turn = [&](int fps) {
+    P->transform().SetRotation(Quat::identity());
+    L.camera->transform.SetLocalRotation(Quat::identity());
+    P->clampX = P->clampY = 0;
+    for (int i = 0; i < fps; ++i) {
+      auto share = [&](int total) {
+        return static_cast<int>(std::lround(double(total) * (i + 1) / fps) -
+                                std::lround(double(total) * i / fps));
+      };
+      SDL_Event m{};
+      m.type = SDL_MOUSEMOTION;
+      m.motion.xrel = share(600);  // right
+      m.motion.yrel = share(144);  // down
+      dev.HandleSdlEvent(m);
+      engine->Frame(1.f / static_cast<float>(fps));
+    }
+    return Vec2{BodyYaw(), CameraPitch()};
+  };
+  Vec2 slow = turn(30), fast = turn(144);
+  EXPECT_NEAR(slow.x, fast.x, 0.05f);
+  EXPECT_NEAR(slow.y, fast.y, 0.05f);
+  // 600 pixels at 0.1 look units each per 1/60 s, times the sensitivity: 50 degrees.
+  EXPECT_NEAR(fast.x, 50, 0.05f);
+  EXPECT_NEAR(fast.y, 12, 0.05f);  // looking down
+}
+
+// A step that is not finite never reaches the rotations: the view stays as it was.
+TEST_F(PlayerTest, ANonFiniteLookStepLeavesTheViewAsItWas) {
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float sensitivity, axis;
+  } cases[] = {{inf, 1}, {std::nanf(""), 1}, {3e38f, 3e38f}, {inf, 0}};
+  for (const Case& c : cases) {
+    Quat body = P->transform().rotation(), cam = L.camera->transform.rotation();
+    P->mouseSensetivity = c.sensitivity;
+    in().FeedAxis("Mouse X", c.axis);
+    in().FeedAxis("Mouse Y", c.axis);
+    Frames(1);
+    EXPECT_TRUE(std::isfinite(P->clampX) && std::isfinite(P->clampY)) << c.sensitivity;
+    EXPECT_LT(Angle(P->transform().rotation(), body), 1e-3f) << c.sensitivity;
+    EXPECT_LT(Angle(L.camera->transform.rotation(), cam), 1e-3f) << c.sensitivity;
+  }
+  // And it looks again as soon as the input is sound.
+  Look(2, 0);
+  EXPECT_FLOAT_EQ(P->clampY, 2);
 }
 
 // ---- tutorial reports ----

@@ -25,8 +25,9 @@ struct ButtonBinding {
 struct Bindings {
   std::vector<AxisBinding> axes;
   std::vector<ButtonBinding> buttons;
-  float mouseSensitivity = 0.1f;  // look axis units per pixel of mouse motion
-  float stickLookSpeed = 6.f;     // look axis units per 1/60 s at full right-stick deflection
+  // The look axes are rates (the game multiplies them by the frame time):
+  float mouseSensitivity = 0.1f;  // look axis units per pixel moved within 1/60 s
+  float stickLookSpeed = 6.f;     // look axis units at full right-stick deflection
   float deadZone = 0.2f;          // stick deflection below this counts as 0
 
   static Bindings Defaults();

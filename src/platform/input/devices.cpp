@@ -167,7 +167,12 @@ void InputDevices::HandleSdlEvent(const SDL_Event& e) {
 
 void InputDevices::OnInput() {
   Input& in = Input::Get();
-  float frames = engine_.unscaledDeltaTime() > 0 ? engine_.unscaledDeltaTime() * 60.f : 1.f;
+  // The look axes are rates, as the game multiplies them by the frame time: the mouse's motion
+  // since the last frame over that frame's real length. Scaled to a 1/60 s frame, so that one
+  // pixel turns what it did at 60 fps, at any frame rate. A frame of no length keeps the motion
+  // for the next one; a paused game (time scale 0) multiplies it by 0 and does not turn.
+  float dt = engine_.unscaledDeltaTime();
+  Vec2 mouse = dt > 0 ? mouseDelta_ * (1.f / (60.f * dt)) : Vec2{0, 0};
   auto held = [&](const std::vector<std::string>& keys) {
     for (auto& k : keys)
       if (auto it = keysHeld_.find(SDL_GetScancodeFromName(k.c_str()));
@@ -187,13 +192,13 @@ void InputDevices::OnInput() {
     if (a.mouse.empty()) {
       v = std::clamp(v + s, -1.f, 1.f);
     } else {
-      // Mouse motion of the frame (y up), plus the right stick turning at a steady rate.
-      float d = a.mouse == "x" ? mouseDelta_.x : -mouseDelta_.y;
-      v += d * bindings_.mouseSensitivity + s * bindings_.stickLookSpeed * frames;
+      // Mouse motion (y up), plus the right stick, whose deflection is a rate already.
+      float d = a.mouse == "x" ? mouse.x : -mouse.y;
+      v += d * bindings_.mouseSensitivity + s * bindings_.stickLookSpeed;
     }
     in.SetDeviceAxis(a.name, v);
   }
-  mouseDelta_ = {0, 0};
+  if (dt > 0) mouseDelta_ = {0, 0};
 }
 
 }  // namespace wh

@@ -1,8 +1,32 @@
 #include "platform/input/input.h"
 
+#include <cmath>
+
 #include "platform/core/log.h"
 
 namespace wh {
+
+namespace {
+
+// One value that is not a number or infinite would leave the view or the walk broken for good
+// (every turn after it is NaN too), so it counts as 0; said once per axis, not once per frame.
+float Refuse(std::string_view axis, float value, bool& warned) {
+  if (std::isfinite(value)) return value;
+  if (!warned) Log::Warningf("input: axis '{}' was given {}; counted as 0", axis, value);
+  warned = true;
+  return 0;
+}
+
+}  // namespace
+
+void VirtualAxis::Update(float value) {
+  value_ = Refuse(name_, value, warned_);
+}
+
+float Input::Finite(std::string_view name, float value) {
+  if (std::isfinite(value)) return value;
+  return Refuse(name, value, refused_[std::string(name)]);
+}
 
 Input& Input::Get() {
   return Engine::current()->service<Input>();
@@ -38,7 +62,7 @@ float Input::GetAxis(std::string_view name) const {
     v += it->second->GetValue();
   if (auto it = set_.find(name); it != set_.end()) v += it->second;
   if (auto it = fed_.find(name); it != fed_.end()) v += it->second;
-  return v;
+  return std::isfinite(v) ? v : 0.f;  // huge sources can overflow when added
 }
 
 bool Input::GetButtonDown(std::string_view name) const {
@@ -80,12 +104,13 @@ void Input::SetButtonUp(std::string_view name) {
   queued_.emplace_back(std::string(name), false);
 }
 void Input::FeedAxis(std::string_view name, float value) {
-  fedNext_[std::string(name)] += value;
+  fedNext_[std::string(name)] += Finite(name, value);
 }
 void Input::SetAxis(std::string_view name, float value) {
-  set_[std::string(name)] = value;
+  set_[std::string(name)] = Finite(name, value);
 }
 void Input::SetDeviceAxis(std::string_view name, float value) {
+  value = Finite(name, value);
   if (value == 0) {
     if (auto it = device_.find(name); it != device_.end()) device_.erase(it);
   } else {

@@ -18,12 +18,13 @@ class VirtualAxis {
  public:
   explicit VirtualAxis(std::string name) : name_(std::move(name)) {}
   const std::string& name() const { return name_; }
-  void Update(float value) { value_ = value; }
+  void Update(float value);  // a value that is not finite counts as 0
   float GetValue() const { return value_; }
 
  private:
   std::string name_;
   float value_ = 0;
+  bool warned_ = false;
 };
 
 // One pointer (touch or mouse) event in screen pixels, origin at the bottom left.
@@ -58,6 +59,7 @@ class Input : public EngineService {
   VirtualAxis* VirtualAxisReference(std::string_view name) const;
 
   // ---- writing (devices, on-screen buttons, scripted input) ----
+  // Axis values that are not finite (NaN, infinity) count as 0, with one warning per axis.
   // A press becomes "down" in the next frame's input step, for that one frame.
   void SetButtonDown(std::string_view name);
   void SetButtonUp(std::string_view name);
@@ -85,6 +87,9 @@ class Input : public EngineService {
   std::map<std::string, float, std::less<>> fedNext_, fed_, set_, device_;
   std::map<std::string, Button, std::less<>> buttons_;
   std::vector<std::pair<std::string, bool>> queued_;  // name, down
+  float Finite(std::string_view name, float value);
+
+  std::map<std::string, bool, std::less<>> refused_;  // axes warned about a non-finite value
   bool backQueued_ = false, backDown_ = false;
   std::vector<PointerEvent> pointerQueue_, pointers_;
 };
