@@ -336,6 +336,14 @@ void Enemy::RestartEnemyStats() {
   if (auto* ik = GetComponent<IKControl>()) ik->ikActive = false;
   agent->SetEnabled(true);
   catchPlayerState = 0;
+  // She wakes afresh where she was put, on a new patrol. Kept, the sight of the player she
+  // caught would send her straight to the player's wake-up point while the player still lies
+  // there, and every wake-up would end in the next death.
+  seePlayer = false;
+  chasePlayer = false;
+  lastSawPoint = Vec3::zero();
+  playerHidePlace.reset();
+  ResetSearchStates();
   Log::Info("Enemy: catch reset");
 }
 

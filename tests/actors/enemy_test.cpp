@@ -412,7 +412,15 @@ TEST_F(EnemyTest, RestartDuringTheTurnsEndsTheCatch) {
   EXPECT_TRUE(L.agent->enabled());
   EXPECT_FALSE(E->GetComponent<IKControl>()->ikActive);
   EXPECT_EQ(E->runningSequences(), 0);
-  EXPECT_TRUE(E->seePlayer);  // the rest is kept
+  // She forgets the player she caught and starts a new patrol leg where she is put.
+  EXPECT_FALSE(E->seePlayer);
+  EXPECT_FALSE(E->chasePlayer);
+  EXPECT_FALSE(E->searchPlayer);
+  EXPECT_EQ(E->wpID, -1);
+  EXPECT_EQ(E->lastSawPoint, Vec3::zero());
+  Unseen(true);
+  Frames(1);
+  EXPECT_NE(E->wpID, -1);
 }
 
 // ---- bad scene data ----
