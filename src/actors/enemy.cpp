@@ -1,5 +1,7 @@
 #include "actors/enemy.h"
 
+#include <algorithm>
+
 #include "actors/hide_place.h"
 #include "actors/ik_control.h"
 #include "actors/player_controller.h"
@@ -12,6 +14,7 @@
 #include "platform/core/registry.h"
 #include "platform/navigation/nav_mesh.h"
 #include "platform/navigation/nav_mesh_agent.h"
+#include "platform/physics/character_controller.h"
 #include "platform/physics/collider.h"
 #include "world/door.h"
 #include "world/door_siders.h"
@@ -22,6 +25,11 @@ namespace {
 // The agent halts exactly its stopping distance short along the path, standing on the mesh's
 // surface a little above the point it was sent to; without some slack it would never arrive.
 constexpr float kArrivalSlack = 0.1f;
+// The kill is staged at arm's length: the player's eye this far from her (flat distance), and
+// the speed at which she gets there while she turns the player's view to her.
+constexpr float kStrikeDistance = 1.1f;
+constexpr float kStepBackSpeed = 2.5f;
+constexpr float kBodyRadius = 0.35f;
 }  // namespace
 
 WH_COMPONENT(Enemy) {
@@ -178,6 +186,7 @@ void Enemy::CatchingPlayer() {
     Transform& cam = player->cameraTransform->transform;
     Transform& body = player->transform();
     float step = Time::deltaTime() * playerLookSpeed;
+    StepBackForTheBlow(Time::deltaTime() * kStepBackSpeed);
     Quat headAim = LookRotation(head->transform.position() - cam.position());
     cam.SetRotation(RotateTowards(cam.rotation(), headAim, step));
 
@@ -188,7 +197,14 @@ void Enemy::CatchingPlayer() {
     self.SetRotation(RotateTowards(self.rotation(), enemyFacing, step));
     body.SetRotation(RotateTowards(body.rotation(), playerFacing, step));
 
-    if (Angle(cam.rotation(), headAim) <= 4) {
+    // Not "<= 4": a view that is not a number (NaN) would never get there and the game would
+    // hang in the grab; it snaps like any other.
+    if (!(Angle(cam.rotation(), headAim) > 4)) {
+      StepBackForTheBlow(kStrikeDistance);  // whatever is still missing, at once
+      flat = body.position() - self.position();
+      flat.y = 0;
+      enemyFacing = LookRotation(flat);
+      playerFacing = LookRotation(-flat);
       self.SetRotation(enemyFacing);
       body.SetRotation(playerFacing);
       cam.SetRotation(LookRotation(head->transform.position() - cam.position()));
@@ -231,6 +247,30 @@ void Enemy::CatchingPlayer() {
       catchPlayerState = 0;
     }
   }
+}
+
+// A player who walked into her (nothing stops the capsule at her body) would watch the blow
+// from inside her. She steps back, short of whatever stands behind her; what she cannot make
+// up, the player is pushed back, as far as the capsule can go.
+void Enemy::StepBackForTheBlow(float maxStep) {
+  Transform& self = transform();
+  Vec3 flat = player->transform().position() - self.position();
+  flat.y = 0;
+  float missing = std::min(kStrikeDistance - flat.magnitude(), maxStep);
+  if (!(missing > 0)) return;
+  Vec3 away = flat.magnitude() > 1e-3f ? flat.normalized() : self.forward();
+  away.y = 0;
+  away = away.normalized();
+  float room = missing;
+  LayerMask behind{LayerMask::DefaultRaycastLayers().value &
+                   ~LayerMask::Of(player->gameObject()->layer).value};
+  RaycastHit hit;
+  if (Physics::SphereCast(self.position() + Vec3{0, 1, 0}, kBodyRadius, -away, hit, missing,
+                          behind))
+    room = std::max(0.f, hit.distance - 0.02f);
+  self.SetPosition(self.position() - away * room);
+  if (room < missing && player->characterController)
+    player->characterController->Move(away * (missing - room));
 }
 
 void Enemy::DoorCheck() {

@@ -63,7 +63,8 @@ class Enemy : public Component {
   void CallEnemy(Vec3 pos);
   // The player was seen getting into a hiding place.
   void SendHidePlace();
-  // Ends any catch: stops the enemy's sequences and clears the catch state.
+  // Ends any catch and sends her on a fresh patrol: stops her sequences, clears the catch and
+  // what she knew of the player.
   void RestartEnemyStats();
   // Clip events.
   void FootStepPlay();
@@ -86,6 +87,7 @@ class Enemy : public Component {
 
  private:
   Vec3 Snap(Vec3 p, float radius) const;
+  void StepBackForTheBlow(float maxStep);
   bool broken_ = false;  // a required reference is missing: the enemy stands
   bool warnedWayPoints_ = false, warnedSteps_ = false;
 };

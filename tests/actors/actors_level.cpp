@@ -1,5 +1,7 @@
 #include "actors_level.h"
 
+#include <algorithm>
+
 #include "gameplay/sound_manager.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/preferences_store.h"
@@ -7,6 +9,7 @@
 #include "platform/core/scene.h"
 #include "platform/navigation/nav_mesh.h"
 #include "platform/navigation/nav_mesh_agent.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/text.h"
 #include "support/physics_level.h"
@@ -50,6 +53,35 @@ HidePlace* MakeHidePlace(Engine& e, GameObject* parent, const std::string& name,
 }
 
 }  // namespace
+
+EyeOnHer LookAtHer(const ActorsLevel& L) {
+  Transform& eye = L.camera->Find("Eye")->transform;
+  Vec3 at = eye.position();
+  GameObject* her = L.enemy->gameObject();
+  std::vector<MeshRenderer*> parts;
+  her->GetComponentsInChildren<MeshRenderer>(parts);
+  EyeOnHer r;
+  r.clearance = 1e9f;
+  for (MeshRenderer* m : parts) {
+    // The primitives' bounds: spheres and boxes +-0.5, cylinders and capsules 2 tall.
+    bool tall = m->mesh == "cylinder" || m->mesh == "capsule";
+    Vec3 half{0.5f, tall ? 1.f : 0.5f, 0.5f};
+    Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+    for (int c = 0; c < 8; ++c) {
+      Vec3 w = m->transform().TransformPoint(
+          {c & 1 ? half.x : -half.x, c & 2 ? half.y : -half.y, c & 4 ? half.z : -half.z});
+      lo = {std::min(lo.x, w.x), std::min(lo.y, w.y), std::min(lo.z, w.z)};
+      hi = {std::max(hi.x, w.x), std::max(hi.y, w.y), std::max(hi.z, w.z)};
+    }
+    Vec3 out{std::max({lo.x - at.x, 0.f, at.x - hi.x}), std::max({lo.y - at.y, 0.f, at.y - hi.y}),
+             std::max({lo.z - at.z, 0.f, at.z - hi.z})};
+    r.clearance = std::min(r.clearance, out.magnitude());
+  }
+  Vec3 face = her->Find("Body/Head/Face")->transform.position() - at;
+  r.faceOffCentre = Angle(face, eye.forward());
+  r.faceDistance = face.magnitude();
+  return r;
+}
 
 void ActorsLevel::PlacePlayer(Vec3 foot, float yaw) const {
   player->transform().SetPositionAndRotation(foot + Vec3{0, capsule->height / 2, 0},

@@ -76,6 +76,16 @@ struct ActorsLevel {
   void PlacePlayer(Vec3 foot, float yaw = 0) const;
 };
 
+// How the player's eye sees her at one moment of a kill: how far it stays outside every part of
+// her body (by the parts' bounds, so a little less than the true gap) and how far her face is
+// from the middle of the view, in degrees.
+struct EyeOnHer {
+  float clearance = 0;
+  float faceOffCentre = 0;
+  float faceDistance = 0;
+};
+EyeOnHer LookAtHer(const ActorsLevel& L);
+
 struct LevelOptions {
   bool enemy = false;
   int wayPoints = 3;  // WP0 (never a target) and more

@@ -15,7 +15,13 @@ namespace {
 
 class EnemyTest : public EngineTest {
  protected:
-  void SetUp() override {
+  void SetUp() override { Build(); }
+  // A fresh engine with the level, for a test that plays one case after another.
+  void RestartScene() {
+    Restart();
+    Build();
+  }
+  void Build() {
     Random::Seed(11);
     LevelOptions o;
     o.enemy = true;
@@ -398,6 +404,38 @@ TEST_F(EnemyTest, TheOpenFloorKillFromTheGrabToTheFade) {
   Seconds(1.8f);
   EXPECT_TRUE(L.fadeScreen->IsPlaying("FadeIn"));
   EXPECT_EQ(E->catchPlayerState, 2);
+}
+
+// However the player meets her, the blow is struck at arm's length: from the snap until the
+// screen has gone dark the eye stays outside her body and her face stays in the view.
+TEST_F(EnemyTest, TheCameraSeesHerFaceThroughTheWholeKill) {
+  struct Case {
+    const char* how;
+    float gap;    // between her and the player, along her facing
+    float yaw;    // the player's facing
+    float pitch;  // the camera's
+  } cases[] = {{"in reach, facing away", 1.2f, 0, 30},
+               {"in reach, facing her", 1.2f, 180, -10},
+               {"walked through her from behind", 0.5f, 0, 0},
+               {"walked into her face", 0.45f, 180, 0}};
+  for (const Case& c : cases) {
+    RestartScene();
+    PutEnemy({9, 0, 3}, 0);
+    L.PlacePlayer({9, 0, 3 + c.gap}, c.yaw);
+    L.camera->transform.SetLocalRotation(Euler(c.pitch, 0, 0));
+    ASSERT_TRUE(Until([&] { return E->catchPlayerState == 2; }, 3)) << c.how;
+    float clearance = 1e9f, offCentre = 0, nearest = 1e9f;
+    for (int f = 0; f < 60 * 4; ++f) {  // the 3 s wait and the 1 s fade to dark
+      EyeOnHer v = LookAtHer(L);
+      clearance = std::min(clearance, v.clearance);
+      offCentre = std::max(offCentre, v.faceOffCentre);
+      nearest = std::min(nearest, v.faceDistance);
+      Frames(1);
+    }
+    EXPECT_GT(clearance, 0.25f) << c.how;
+    EXPECT_LT(offCentre, 25) << c.how;
+    EXPECT_GT(nearest, 0.6f) << c.how;
+  }
 }
 
 TEST_F(EnemyTest, RestartDuringTheTurnsEndsTheCatch) {

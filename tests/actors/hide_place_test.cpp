@@ -2,6 +2,8 @@
 // the enemy's check of a hiding place she saw the player enter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "actors/ik_control.h"
 #include "actors_level.h"
 #include "platform/audio/audio.h"
@@ -15,7 +17,8 @@ namespace {
 
 class HideTest : public EngineTest {
  protected:
-  void SetUp() override {
+  void SetUp() override { BuildLevel(); }
+  void BuildLevel() {
     Random::Seed(5);
     LevelOptions o;
     o.enemy = withEnemy;
@@ -186,6 +189,39 @@ TEST_F(HideFromEnemy, SeenGettingIntoTheChestSheOpensItAndKillsAsInTheOpen) {
   ASSERT_TRUE(Until([&] { return E->catchPlayerState == 2; }, 5));
   EXPECT_EQ(L.animator->GetInteger("HitID"), 0);
   EXPECT_EQ(L.game->runningSequences(), 1);  // ScreenFade(2)
+}
+
+// Pulled out of either hiding place, the player sees her face, from outside her body, until
+// the screen has gone dark (the kill waits 4 s in a bed, 3 s after a chest, then 1 s of fade).
+TEST_F(HideFromEnemy, TheCameraSeesHerFaceThroughTheBedAndTheChestKills) {
+  struct Case {
+    const char* how;
+    bool bed;
+  } cases[] = {{"bed", true}, {"chest", false}};
+  for (const Case& c : cases) {
+    Restart();
+    BuildLevel();
+    E->lostTime = 10;
+    if (c.bed)
+      SeenGettingIn(L.bed, {15, 0, 2.5f}, {14, 0, 0.8f}, 20);
+    else
+      SeenGettingIn(L.chest, {3, 0, 3.8f}, {3, 0, 1}, 0);
+    int kill = c.bed ? 4 : 2;
+    ASSERT_TRUE(Until([&] { return E->catchPlayerState == kill; }, 20)) << c.how;
+    float clearance = 1e9f, offCentre = 0, nearest = 1e9f;
+    for (int f = 0; f < 60 * (c.bed ? 5 : 4); ++f) {
+      EyeOnHer v = LookAtHer(L);
+      clearance = std::min(clearance, v.clearance);
+      offCentre = std::max(offCentre, v.faceOffCentre);
+      nearest = std::min(nearest, v.faceDistance);
+      Frames(1);
+    }
+    EXPECT_GT(clearance, 0.15f) << c.how;
+    EXPECT_LT(offCentre, 25) << c.how;
+    EXPECT_GT(nearest, 0.5f) << c.how;
+    std::printf("%s: clearance %.2f, face off centre %.1f, nearest %.2f\n", c.how, clearance,
+                offCentre, nearest);
+  }
 }
 
 TEST_F(HideFromEnemy, GettingInUnseenSheNeverComes) {

@@ -4,7 +4,13 @@
 
 #include <cstdlib>
 
+#include "actors/enemy.h"
+#include "actors/hide_place.h"
+#include "actors/player_controller.h"
+#include "gameplay/game_controll.h"
+#include "platform/core/preferences_store.h"
 #include "platform/core/scene.h"
+#include "platform/navigation/nav_mesh_agent.h"
 #include "platform/render/gl_context.h"
 #include "platform/render/light.h"
 #include "platform/render/renderer.h"
@@ -75,6 +81,56 @@ TEST_F(HouseViewTest, AfterTheWakeUpTheTorchLightsTheRoomUnderTheHud) {
   Bitmap noTorch = Draw("no-torch");
   EXPECT_LT(Count(noTorch, 0.3f, 0.3f, 0.7f, 0.7f, [](Color c) { return Luma(c) > 0.2f; }),
             lit / 2);
+  EXPECT_EQ(Errors(), 0);
+}
+
+// The kill as the player sees it in the house: the open-floor kill of a player who walked into
+// her from behind, and the kill in the bed. Her face is in the view at every moment until the
+// screen goes dark.
+TEST_F(HouseViewTest, TheKillsShowHerFace) {
+  struct Case {
+    const char* name;
+    bool bed;
+  } cases[] = {{"open", false}, {"bed", true}};
+  for (const Case& c : cases) {
+    Restart();
+    gl_->MakeCurrent();
+    PreferencesStore::Get().SetString("TutorialPlayed", "true");
+    LoadError err;
+    ASSERT_TRUE(engine->scenes().LoadNow("EnemyHouse", &err)) << err.ToString();
+    auto* game = engine->FindObjectOfType<GameControll>();
+    Frames(1);
+    game->OkObjective();
+    Seconds(8);
+    auto* player = engine->FindObjectOfType<PlayerController>();
+    Enemy* enemy = game->enemy.get();
+    ASSERT_FALSE(player->locked);
+    if (c.bed) {
+      enemy->transform().SetPositionAndRotation({15, 0, 1.2f}, Euler(0, 0, 0));
+      player->transform().SetPositionAndRotation({15, 1, 3.2f}, Euler(0, 0, 0));
+    } else {
+      enemy->transform().SetPositionAndRotation({9, 0, 2.6f}, Euler(0, 90, 0));
+      player->transform().SetPositionAndRotation({9.5f, 1, 2.6f}, Euler(0, 90, 0));
+    }
+    Frames(1);
+    ASSERT_TRUE(enemy->seePlayer) << c.name;
+    if (c.bed) engine->Find("Bed")->GetComponent<HidePlace>()->Interact();
+    int kill = c.bed ? 4 : 2;
+    for (int i = 0; i < 60 * 20 && enemy->catchPlayerState != kill; ++i) Frames(1);
+    ASSERT_EQ(enemy->catchPlayerState, kill) << c.name;
+    const float shots[] = {0.05f, 0.6f, 1.1f, 1.4f, 1.9f, 2.5f, 3.0f, 3.4f};
+    float at = 0;
+    for (float t : shots) {
+      Seconds(t - at);
+      at = t;
+      Bitmap b = Draw((std::string("kill-") + c.name + "-" + std::to_string(int(t * 10))).c_str());
+      // Her eyes glow red: a few such pixels in the middle half of the view.
+      int eyes = Count(b, 0.25f, 0.15f, 0.75f, 0.85f, [](Color p) {
+        return p.x > 0.1f && p.y < p.x * 0.45f && p.z < p.x * 0.45f;
+      });
+      EXPECT_GE(eyes, 20) << c.name << " kill, " << t << " s in: her face is out of the view";
+    }
+  }
   EXPECT_EQ(Errors(), 0);
 }
 
