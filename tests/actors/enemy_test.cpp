@@ -2,6 +2,9 @@
 // the open-floor kill, and bad scene data.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "actors/enemy_call.h"
 #include "actors/ik_control.h"
 #include "actors_level.h"
@@ -435,6 +438,36 @@ TEST_F(EnemyTest, TheCameraSeesHerFaceThroughTheWholeKill) {
     EXPECT_GT(clearance, 0.25f) << c.how;
     EXPECT_LT(offCentre, 25) << c.how;
     EXPECT_GT(nearest, 0.6f) << c.how;
+  }
+}
+
+// A look axis of infinity (a scripted or device value) or a view that is already broken must not
+// leave the grab turning forever: the kill comes, with a sound view.
+TEST_F(EnemyTest, ANonFiniteLookNeverHangsTheGrab) {
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* how;
+    float axis;
+    bool brokenView;
+  } cases[] = {{"infinite look axis", inf, false},
+               {"look axis not a number", std::nanf(""), false},
+               {"view already not a number", 0, true}};
+  for (const Case& c : cases) {
+    RestartScene();
+    PutEnemy({9, 0, 3}, 0);
+    Input::Get().SetAxis("Mouse X", c.axis);
+    Input::Get().SetAxis("Mouse Y", c.axis);
+    Frames(5);
+    L.PlacePlayer({9, 0, 4.2f}, 0);
+    ASSERT_TRUE(Until([&] { return E->catchPlayerState == 1; }, 1)) << c.how;
+    if (c.brokenView) L.camera->transform.SetRotation(Quat{std::nanf(""), 0, 0, 1});
+    EXPECT_TRUE(Until([&] { return E->catchPlayerState == 2; }, 3)) << c.how;
+    Quat view = L.camera->transform.rotation();
+    EXPECT_TRUE(std::isfinite(view.x) && std::isfinite(view.y) && std::isfinite(view.z) &&
+                std::isfinite(view.w))
+        << c.how;
+    Input::Get().ClearAxis("Mouse X");
+    Input::Get().ClearAxis("Mouse Y");
   }
 }
 
