@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "actors/enemy.h"
+#include "actors/hide_place.h"
 #include "actors/player_controller.h"
 #include "gameplay/game_controll.h"
 #include "platform/audio/audio.h"
@@ -67,8 +68,9 @@ void Measure(benchmark::State& state, Engine& e, Component* measured, Step step)
 
 void BM_EnemyStepPatrolling(benchmark::State& state) {
   House h;
-  // Out of her sight and hearing: the sight rays, the door ray and the patrol legs.
-  h.player->transform().SetPosition({2.5f, 1, 5});
+  // Hidden in the bed, out of her sight and hearing: the sight rays, the door ray and the patrol
+  // legs through every room.
+  h.player->hidePlace = h.engine.Find("Bed")->GetComponent<HidePlace>();
   h.player->lockedMovement = true;
   int seen = 0;
   Measure(state, h.engine, h.enemy, [&] {
