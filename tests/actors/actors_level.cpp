@@ -83,6 +83,18 @@ EyeOnHer LookAtHer(const ActorsLevel& L) {
   return r;
 }
 
+EyeOnHer WorstViewOfHer(Engine& e, const ActorsLevel& L, float seconds) {
+  EyeOnHer worst{1e9f, 0, 1e9f};
+  for (int f = 0; f < static_cast<int>(seconds * 60); ++f) {
+    EyeOnHer v = LookAtHer(L);
+    worst.clearance = std::min(worst.clearance, v.clearance);
+    worst.faceOffCentre = std::max(worst.faceOffCentre, v.faceOffCentre);
+    worst.faceDistance = std::min(worst.faceDistance, v.faceDistance);
+    e.Frame();
+  }
+  return worst;
+}
+
 void ActorsLevel::PlacePlayer(Vec3 foot, float yaw) const {
   player->transform().SetPositionAndRotation(foot + Vec3{0, capsule->height / 2, 0},
                                              Euler(0, yaw, 0));

@@ -85,6 +85,9 @@ struct EyeOnHer {
   float faceDistance = 0;
 };
 EyeOnHer LookAtHer(const ActorsLevel& L);
+// The worst of each over the frames of `seconds`: the least clearance and face distance, the
+// face farthest off the middle.
+EyeOnHer WorstViewOfHer(Engine& e, const ActorsLevel& L, float seconds);
 
 struct LevelOptions {
   bool enemy = false;

@@ -427,17 +427,10 @@ TEST_F(EnemyTest, TheCameraSeesHerFaceThroughTheWholeKill) {
     L.PlacePlayer({9, 0, 3 + c.gap}, c.yaw);
     L.camera->transform.SetLocalRotation(Euler(c.pitch, 0, 0));
     ASSERT_TRUE(Until([&] { return E->catchPlayerState == 2; }, 3)) << c.how;
-    float clearance = 1e9f, offCentre = 0, nearest = 1e9f;
-    for (int f = 0; f < 60 * 4; ++f) {  // the 3 s wait and the 1 s fade to dark
-      EyeOnHer v = LookAtHer(L);
-      clearance = std::min(clearance, v.clearance);
-      offCentre = std::max(offCentre, v.faceOffCentre);
-      nearest = std::min(nearest, v.faceDistance);
-      Frames(1);
-    }
-    EXPECT_GT(clearance, 0.25f) << c.how;
-    EXPECT_LT(offCentre, 25) << c.how;
-    EXPECT_GT(nearest, 0.6f) << c.how;
+    EyeOnHer worst = WorstViewOfHer(*engine, L, 4);  // the 3 s wait and the 1 s fade to dark
+    EXPECT_GT(worst.clearance, 0.25f) << c.how;
+    EXPECT_LT(worst.faceOffCentre, 25) << c.how;
+    EXPECT_GT(worst.faceDistance, 0.6f) << c.how;
   }
 }
 

@@ -2,8 +2,6 @@
 // the enemy's check of a hiding place she saw the player enter.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "actors/ik_control.h"
 #include "actors_level.h"
 #include "platform/audio/audio.h"
@@ -208,19 +206,10 @@ TEST_F(HideFromEnemy, TheCameraSeesHerFaceThroughTheBedAndTheChestKills) {
       SeenGettingIn(L.chest, {3, 0, 3.8f}, {3, 0, 1}, 0);
     int kill = c.bed ? 4 : 2;
     ASSERT_TRUE(Until([&] { return E->catchPlayerState == kill; }, 20)) << c.how;
-    float clearance = 1e9f, offCentre = 0, nearest = 1e9f;
-    for (int f = 0; f < 60 * (c.bed ? 5 : 4); ++f) {
-      EyeOnHer v = LookAtHer(L);
-      clearance = std::min(clearance, v.clearance);
-      offCentre = std::max(offCentre, v.faceOffCentre);
-      nearest = std::min(nearest, v.faceDistance);
-      Frames(1);
-    }
-    EXPECT_GT(clearance, 0.15f) << c.how;
-    EXPECT_LT(offCentre, 25) << c.how;
-    EXPECT_GT(nearest, 0.5f) << c.how;
-    std::printf("%s: clearance %.2f, face off centre %.1f, nearest %.2f\n", c.how, clearance,
-                offCentre, nearest);
+    EyeOnHer worst = WorstViewOfHer(*engine, L, c.bed ? 5 : 4);
+    EXPECT_GT(worst.clearance, 0.15f) << c.how;
+    EXPECT_LT(worst.faceOffCentre, 25) << c.how;
+    EXPECT_GT(worst.faceDistance, 0.5f) << c.how;
   }
 }
 

@@ -1,6 +1,5 @@
 // The player: look limits, tutorial reports, crouching, broken legs, the catch states,
 // footsteps, and the on-screen joystick.
-#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +15,7 @@
 #include "platform/input/input.h"
 #include "platform/ui/rect_transform.h"
 #include "support/engine_fixture.h"
+#include "support/sdl_events.h"
 
 namespace wh::test {
 namespace {
@@ -113,10 +113,7 @@ TEST_F(PlayerTest, LockedPlayerNeitherLooksNorMovesButStillReportsGrounded) {
 // one second at 30 and at 144 frames per second, turns the body and the camera alike.
 TEST_F(PlayerTest, TheSameMouseMovementTurnsTheSameAtThirtyAndAHundredFortyFourFps) {
   InputDevices& dev = engine->service<InputDevices>();
-  SDL_Event e{};
-  e.type = SDL_MOUSEBUTTONDOWN;
-  e.button.button = SDL_BUTTON_RIGHT;
-  dev.HandleSdlEvent(e);
+  SendMouseButton(dev, SDL_BUTTON_RIGHT, true);
   P->mouseSensetivity = 50;
   auto turn = [&](int fps) {
     P->transform().SetRotation(Quat::identity());
@@ -127,11 +124,7 @@ TEST_F(PlayerTest, TheSameMouseMovementTurnsTheSameAtThirtyAndAHundredFortyFourF
         return static_cast<int>(std::lround(double(total) * (i + 1) / fps) -
                                 std::lround(double(total) * i / fps));
       };
-      SDL_Event m{};
-      m.type = SDL_MOUSEMOTION;
-      m.motion.xrel = share(600);  // right
-      m.motion.yrel = share(144);  // down
-      dev.HandleSdlEvent(m);
+      SendMouseMotion(dev, share(600), share(144));  // right and down
       engine->Frame(1.f / static_cast<float>(fps));
     }
     return Vec2{BodyYaw(), CameraPitch()};

@@ -1,7 +1,5 @@
 // The input layer: virtual buttons, axis sources, values it refuses, and the look axes as rates
 // that turn the same for the same mouse or stick movement at any frame rate.
-#include <SDL2/SDL.h>
-
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -9,6 +7,7 @@
 #include "platform/input/devices.h"
 #include "platform/input/input.h"
 #include "support/engine_fixture.h"
+#include "support/sdl_events.h"
 
 namespace wh::test {
 namespace {
@@ -100,25 +99,7 @@ class LookRateTest : public EngineTest {
  protected:
   Input& in() { return engine->service<Input>(); }
   InputDevices& dev() { return engine->service<InputDevices>(); }
-  void HoldRightButton() {
-    SDL_Event e{};
-    e.type = SDL_MOUSEBUTTONDOWN;
-    e.button.button = SDL_BUTTON_RIGHT;
-    dev().HandleSdlEvent(e);
-  }
-  void Motion(int dx, int dy) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.xrel = dx, e.motion.yrel = dy;
-    dev().HandleSdlEvent(e);
-  }
-  void Stick(SDL_GameControllerAxis axis, Sint16 value) {
-    SDL_Event e{};
-    e.type = SDL_CONTROLLERAXISMOTION;
-    e.caxis.axis = static_cast<Uint8>(axis);
-    e.caxis.value = value;
-    dev().HandleSdlEvent(e);
-  }
+  void HoldRightButton() { SendMouseButton(dev(), SDL_BUTTON_RIGHT, true); }
   // What the game's look formula (axis x frame time) adds up to when `pixels` of motion are
   // spread evenly over `frames` frames of `dt` seconds each.
   Vec2 Turned(Vec2 pixels, int frames, float dt) {
@@ -128,7 +109,7 @@ class LookRateTest : public EngineTest {
         return static_cast<int>(std::lround(total * (i + 1) / frames) -
                                 std::lround(total * i / frames));
       };
-      Motion(share(pixels.x), share(pixels.y));
+      SendMouseMotion(dev(), share(pixels.x), share(pixels.y));
       engine->Frame(dt);
       sum.x += in().GetAxis("Mouse X") * engine->deltaTime();
       sum.y += in().GetAxis("Mouse Y") * engine->deltaTime();
@@ -167,7 +148,7 @@ TEST_F(LookRateTest, APauseDropsTheMotionAndAFrameOfNoLengthKeepsItForTheNext) {
   engine->Frame(1.f / 60);
   EXPECT_EQ(in().GetAxis("Mouse X"), 0);
 
-  Motion(30, 0);
+  SendMouseMotion(dev(), 30, 0);
   engine->Frame(0);
   EXPECT_EQ(in().GetAxis("Mouse X"), 0);
   engine->Frame(1.f / 60);
@@ -175,7 +156,7 @@ TEST_F(LookRateTest, APauseDropsTheMotionAndAFrameOfNoLengthKeepsItForTheNext) {
 }
 
 TEST_F(LookRateTest, TheStickTurnsAtTheSameRateAtEveryFrameRate) {
-  Stick(SDL_CONTROLLER_AXIS_RIGHTX, 32767);
+  SendStick(dev(), SDL_CONTROLLER_AXIS_RIGHTX, 32767);
   const float rate = dev().bindings().stickLookSpeed;  // at full deflection
   for (int fps : {30, 60, 144}) {
     float sum = 0;

@@ -2,6 +2,7 @@
 #include <fstream>
 
 #include "platform/input/devices.h"
+#include "support/sdl_events.h"
 #include "ui_fixture.h"
 
 namespace wh::test {
@@ -20,19 +21,9 @@ class DevicesTest : public UITest {
     dev().HandleSdlEvent(e);
   }
   void MouseButton(int button, bool down, int x, int y) {
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.button = static_cast<Uint8>(button);
-    e.button.x = x;
-    e.button.y = y;
-    dev().HandleSdlEvent(e);
+    SendMouseButton(dev(), button, down, x, y);
   }
-  void MouseMotion(int x, int y, int dx, int dy) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.x = x, e.motion.y = y, e.motion.xrel = dx, e.motion.yrel = dy;
-    dev().HandleSdlEvent(e);
-  }
+  void MouseMotion(int x, int y, int dx, int dy) { SendMouseMotion(dev(), dx, dy, x, y); }
   void Finger(Uint32 type, SDL_FingerID id, float x, float y, SDL_TouchID touch = 1) {
     SDL_Event e{};
     e.type = type;
@@ -41,13 +32,7 @@ class DevicesTest : public UITest {
     e.tfinger.x = x, e.tfinger.y = y;
     dev().HandleSdlEvent(e);
   }
-  void Stick(SDL_GameControllerAxis axis, Sint16 value) {
-    SDL_Event e{};
-    e.type = SDL_CONTROLLERAXISMOTION;
-    e.caxis.axis = static_cast<Uint8>(axis);
-    e.caxis.value = value;
-    dev().HandleSdlEvent(e);
-  }
+  void Stick(SDL_GameControllerAxis axis, Sint16 value) { SendStick(dev(), axis, value); }
   std::string BindingsFile() const { return data.path() + "/bindings.json"; }
   void WriteBindings(const std::string& text) { std::ofstream(BindingsFile()) << text; }
 };
