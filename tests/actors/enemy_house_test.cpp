@@ -130,15 +130,20 @@ TEST_F(EnemyHouseTest, AStillPlayerIsFoundByHerPatrolNotAtTheWakeUp) {
     EXPECT_NE(E->wpID, -1) << "seed " << seed;
     EXPECT_GT(E->transform().position().x, 6) << "seed " << seed << ": in the player's room";
     double released = engine->time();
-    int leg = -1;
-    if (Until([&] { return E->seePlayer; }, 60, [&] { leg = E->wpID == -1 ? leg : E->wpID; })) {
+    // Until she sees the player she only patrols: no chase, no search, nothing to investigate.
+    bool onlyPatrolled = true;
+    bool seen = Until([&] { return E->seePlayer; }, 60,
+                      [&] {
+                        onlyPatrolled = onlyPatrolled &&
+                                        (E->seePlayer || (!E->chasePlayer && !E->searchPlayer &&
+                                                          E->lastSawPoint == Vec3::zero()));
+                      });
+    EXPECT_TRUE(onlyPatrolled) << "seed " << seed;
+    if (seen) {
       ++found;
       double after = engine->time() - released;
       EXPECT_GT(after, 1.5) << "seed " << seed;
       if (after > 10) ++survivedTen;
-      // She came along a patrol leg into the player's room.
-      ASSERT_GT(leg, 0) << "seed " << seed;
-      EXPECT_EQ(Room(E->wayPoints[leg]->name, *engine), 'A') << "seed " << seed;
     } else {
       ++survivedTen;
     }
