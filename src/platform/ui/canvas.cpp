@@ -7,7 +7,7 @@
 namespace wh {
 
 WH_COMPONENT(Canvas) {
-  t.Field("sortingOrder", &Canvas::sortingOrder);
+  t.Field("sortingOrder", &Canvas::sortingOrder).Field("overrideSorting", &Canvas::overrideSorting);
 }
 
 WH_COMPONENT(CanvasScaler) {
@@ -35,6 +35,14 @@ void Codec<CanvasScaler::ScaleMode>::Read(CanvasScaler::ScaleMode& v, const json
 json Codec<CanvasScaler::ScaleMode>::Write(const CanvasScaler::ScaleMode& v, RefResolver&) {
   return v == CanvasScaler::ScaleMode::ConstantPixelSize ? "ConstantPixelSize"
                                                          : "ScaleWithScreenSize";
+}
+
+bool Canvas::startsLayer() const {
+  if (!enabled()) return false;
+  if (overrideSorting) return true;
+  for (const GameObject* p = gameObject()->parent(); p; p = p->parent())
+    if (auto* c = p->GetComponent<Canvas>(); c && c->enabled()) return false;
+  return true;
 }
 
 float Canvas::scaleFactor() const {

@@ -7,9 +7,14 @@
 
 namespace wh {
 
+// A root canvas, or a nested one with overrideSorting, draws as one layer at its sortingOrder
+// (ties in hierarchy order); a nested canvas without it draws in place inside its parent's layer.
 class Canvas : public Component {
  public:
-  int sortingOrder = 0;  // higher draws on top and receives the pointer first
+  int sortingOrder = 0;          // higher draws on top and receives the pointer first
+  bool overrideSorting = false;  // nested only: sort by its own sortingOrder
+  // True when this canvas starts a layer of its own (enabled, and a root or overriding).
+  bool startsLayer() const;
   // Screen pixels per canvas unit: from the CanvasScaler on the same object, else 1.
   float scaleFactor() const;
 };

@@ -40,9 +40,18 @@ bool TakesPointer(GameObject& o) {
   return false;
 }
 
+// A canvas below the layer being walked that draws in a layer of its own.
+bool NestedLayer(const GameObject& o, bool layerRoot) {
+  if (layerRoot) return false;
+  auto* c = o.GetComponent<Canvas>();
+  return c && c->startsLayer();
+}
+
 // Topmost first: later siblings, and children before their parent.
-GameObject* HitIn(GameObject& o, Vec2 p) {
-  if (!o.activeInHierarchy()) return nullptr;
+GameObject* HitIn(GameObject& o, Vec2 p, bool layerRoot = false) {
+  if (!o.activeInHierarchy() || NestedLayer(o, layerRoot)) return nullptr;
+  // A nested layer also obeys the canvas groups above it.
+  if (layerRoot && !CanvasGroup::BlocksRaycasts(&o)) return nullptr;
   for (auto* g : o.GetComponents<CanvasGroup>())
     if (g->enabled() && !g->blocksRaycasts) return nullptr;
   auto& ch = o.children();
@@ -70,23 +79,20 @@ Vec2 UISystem::ScreenSize() {
 }
 
 std::vector<Canvas*> UISystem::SortedCanvases() const {
-  std::vector<Canvas*> roots;
+  std::vector<Canvas*> layers;  // in hierarchy order, which breaks ties
   engine_.ForEachObject([&](GameObject& o) {
-    auto* c = o.GetComponent<Canvas>();
-    if (!c || !c->enabled() || !o.activeInHierarchy()) return;
-    for (GameObject* p = o.parent(); p; p = p->parent())
-      if (p->GetComponent<Canvas>()) return;  // nested: part of its root canvas
-    roots.push_back(c);
+    if (!o.activeInHierarchy()) return;
+    if (auto* c = o.GetComponent<Canvas>(); c && c->startsLayer()) layers.push_back(c);
   });
-  std::stable_sort(roots.begin(), roots.end(),
+  std::stable_sort(layers.begin(), layers.end(),
                    [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-  return roots;
+  return layers;
 }
 
 GameObject* UISystem::Raycast(Vec2 p) const {
   auto canvases = SortedCanvases();
   for (auto it = canvases.rbegin(); it != canvases.rend(); ++it)
-    if (GameObject* h = HitIn(*(*it)->gameObject(), p)) return h;
+    if (GameObject* h = HitIn(*(*it)->gameObject(), p, true)) return h;
   return nullptr;
 }
 
@@ -157,8 +163,8 @@ namespace {
 struct Builder {
   UIDrawList& out;
 
-  void Node(GameObject& o, float alpha) {
-    if (!o.activeInHierarchy()) return;
+  void Node(GameObject& o, float alpha, bool layerRoot = false) {
+    if (!o.activeInHierarchy() || NestedLayer(o, layerRoot)) return;
     for (auto* g : o.GetComponents<CanvasGroup>()) {
       if (!g->enabled()) continue;
       alpha = g->ignoreParentGroups ? Clamp01(g->alpha) : alpha * Clamp01(g->alpha);
@@ -219,7 +225,11 @@ struct Builder {
 UIDrawList UISystem::BuildDrawList() const {
   UIDrawList list;
   Builder b{list};
-  for (Canvas* c : SortedCanvases()) b.Node(*c->gameObject(), 1.f);
+  for (Canvas* c : SortedCanvases()) {
+    // A nested layer still takes the alpha of the canvas groups above it.
+    GameObject* parent = c->gameObject()->parent();
+    b.Node(*c->gameObject(), parent ? CanvasGroup::EffectiveAlpha(parent) : 1.f, true);
+  }
   return list;
 }
 

@@ -29,7 +29,8 @@ struct UIDrawCmd {
   size_t firstGlyph = 0, glyphCount = 0;  // Text: range in UIDrawList::glyphs
 };
 
-// Back to front: canvases by sort order (ties in scene order), each in hierarchy order.
+// Back to front: layers (root canvases and nested canvases that override sorting) by sort order,
+// ties in hierarchy order; inside a layer, hierarchy order.
 struct UIDrawList {
   std::vector<UIDrawCmd> cmds;
   std::vector<GlyphQuad> glyphs;
