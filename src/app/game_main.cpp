@@ -62,7 +62,7 @@ int Run(const GameOptions& opt) {
   LoadError le;
   if (!engine.scenes().LoadNow(scene, &le)) {
     std::fprintf(stderr, "wakehouse: %s\n", le.ToString().c_str());
-    return 3;
+    return SceneManager::kSceneLoadFailedExitCode;
   }
 
   int code = 0;

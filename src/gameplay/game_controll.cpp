@@ -16,6 +16,7 @@
 #include "platform/core/scene.h"
 #include "platform/input/input.h"
 #include "platform/ui/button.h"
+#include "platform/ui/cursor_lock.h"
 #include "services/ad_mediation.h"
 #include "services/analytics_service.h"
 #include "world/interact.h"
@@ -69,6 +70,7 @@ WH_COMPONENT(GameControll) {
       .Field("objectNamePrinter", &GameControll::objectNamePrinter)
       .Field("DoorStatusPrinter", &GameControll::DoorStatusPrinter)
       .Field("crossPromotionUrl", &GameControll::crossPromotionUrl)
+      .Field("settingsSavedNotice", &GameControll::settingsSavedNotice)
       .Op("OkObjective", &GameControll::OkObjective)
       .Op("StartTutorial", &GameControll::StartTutorial)
       .Op("SetObjectsForGameplay", &GameControll::SetObjectsForGameplay)
@@ -92,10 +94,6 @@ WH_COMPONENT(GameControll) {
 }
 
 namespace {
-
-void Click() {
-  GameController::Instance->ref_SoundManager->BtnClickSound();
-}
 
 // The text label on the first child of `c`'s object (the days screen's count).
 Text& FirstChildText(const Component& c) {
@@ -138,6 +136,26 @@ void GameControll::Start() {
 
 void GameControll::Update() {
   AmbientChange();
+  HideUiWhileCaught();
+}
+
+// From her grab to the wake-up the player sees her, not the controls: the in-game UI goes at the
+// grab and comes back with the wake-up (the panels above it keep their own groups).
+void GameControll::HideUiWhileCaught() {
+  int state = enemy->catchPlayerState;
+  bool held = state == 1 || state == 2 || state == 4;
+  if (!held || uiHiddenForCatch_) return;
+  uiHiddenForCatch_ = true;
+  canvasToDisable->alpha = 0;
+  canvasToDisable->interactable = false;
+  canvasToDisable->blocksRaycasts = false;
+}
+
+// The panels that end play are worked with the pointer.
+void GameControll::FreePointer() {
+  if (auto* lock = engine().FindObjectOfType<CursorLock>()) lock->Unlock();
+  Cursor::visible = true;
+  Cursor::lockState = CursorLockMode::None;
 }
 
 void GameControll::OnDestroy() {
@@ -148,7 +166,7 @@ void GameControll::OnDestroy() {
 }
 
 void GameControll::OkObjective() {
-  Click();
+  GameController::ClickSound();
   if (PreferencesStore::Get().GetString("TutorialPlayed", "false") == "false")
     StartTutorial();
   else
@@ -213,7 +231,7 @@ void GameControll::SetObjectsForTutorial() {
 
 // The argument is the torch-off action: the button shown while the torch is lit passes true.
 void GameControll::TorchEnableDisable(bool isTorchEnable) {
-  Click();
+  GameController::ClickSound();
   torchEnable->SetActive(!isTorchEnable);
   torchEnable2->SetActive(!isTorchEnable);
   torchDisable->SetActive(isTorchEnable);
@@ -240,6 +258,16 @@ void GameControll::ConfigureApply() {
   p.SetFloat("Sensitivity", sensitivitySlider->value);
   AudioListener::volume = p.GetFloat("Volume", 1);
   player->mouseSensetivity = p.GetFloat("Sensitivity", 50);
+  if (settingsSavedNotice) {
+    settingsSavedNotice->SetActive(true);
+    StartSequence(HideSettingsSaved(++settingsSavedShown_));
+  }
+}
+
+// Real time: the pause holds the scaled clock.
+TimedSequence GameControll::HideSettingsSaved(int shown) {
+  co_await WaitReal(2);
+  if (shown == settingsSavedShown_ && settingsSavedNotice) settingsSavedNotice->SetActive(false);
 }
 
 // ---- death, days and the wake-up ----
@@ -328,6 +356,7 @@ void GameControll::Respawn() {
   enemy->RestartEnemyStats();
   GameController::Instance->ref_Interact->rayDistance = 2.5f;
   ScreenFade(0);
+  uiHiddenForCatch_ = false;
   Invoke("Delay", 4.5f);
 }
 
@@ -346,7 +375,7 @@ void GameControll::OnInterstitialAdClosedEvent() {
 // ---- pause, sound, endings, exit ----
 
 void GameControll::PauseGame() {
-  Click();
+  GameController::ClickSound();
   if (pause) {
     pause = false;
     pausePanel->SetActive(false);
@@ -372,6 +401,7 @@ void GameControll::GameOver() {
   AnalyticsService::Get().LogEvent("GameOver");
   PreferencesStore::Get().SetInt("HasSaveGame", 0);
   gameOverPanel->SetActive(true);
+  FreePointer();
   Log::Info("Game over");
 }
 
@@ -381,11 +411,12 @@ void GameControll::GameWin() {
   player->gameObject()->SetActive(false);
   enemy->gameObject()->SetActive(false);
   PreferencesStore::Get().SetInt("HasSaveGame", 0);
+  FreePointer();
   Log::Info("Escaped");
 }
 
 void GameControll::MainMenuExit(int saveGame) {
-  Click();
+  GameController::ClickSound();
   if (saveGame != 0 && saveGame != 1) return;
   PreferencesStore& p = PreferencesStore::Get();
   p.SetInt("HasSaveGame", saveGame == 1 ? 1 : 0);
@@ -394,7 +425,7 @@ void GameControll::MainMenuExit(int saveGame) {
 }
 
 void GameControll::SniperCrossPromotion() {
-  Click();
+  GameController::ClickSound();
   if (crossPromotionUrl.empty()) {
     Log::Info("cross promotion: no store page is set");
     return;

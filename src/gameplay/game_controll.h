@@ -69,9 +69,11 @@ class GameControll : public Component {
   Ref<GameObject> DoorStatusPrinter;
   // The store page the promotion button opens.
   std::string crossPromotionUrl;
+  // Shown for a moment when Apply has stored the settings.
+  Ref<GameObject> settingsSavedNotice;
 
   void Start() override;   // the start-up decision
-  void Update() override;  // AmbientChange
+  void Update() override;  // AmbientChange, and the in-game UI hidden while she has the player
   void OnDestroy() override;
 
   void OkObjective();
@@ -99,13 +101,18 @@ class GameControll : public Component {
   TimedSequence WaitKillAnim(float killTime);
   TimedSequence WaitFadeAnim(std::string name);
   TimedSequence WaitRestart();
+  TimedSequence HideSettingsSaved(int shown);
 
   bool subscribedToInterstitial() const { return closedListener_ != 0; }
 
  private:
   void ApplyStoredSettings();
   void ShowDays();
+  void HideUiWhileCaught();
+  void FreePointer();
   EventList::ListenerId closedListener_ = 0;
+  bool uiHiddenForCatch_ = false;
+  int settingsSavedShown_ = 0;
 };
 
 }  // namespace wh

@@ -35,6 +35,9 @@ class GameController : public Component {
   Ref<CutsceneManager> ref_CutsceneManager;
   Ref<InteractiveObjectName> ref_InteractiveObjectName;
 
+  // Every button handler starts with the registered sound manager's click.
+  static void ClickSound();
+
   void Awake() override;
 };
 

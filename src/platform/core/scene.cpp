@@ -494,10 +494,10 @@ void SceneManager::ApplyPending() {
     LoadError err;
     p.doc = JsonDocument::Load(ScenePath(p.name), &err);
     if (!p.doc) {
-      lastError_ = err.ToString();
-      Log::Errorf("scene '{}' not loaded: {}", p.name, lastError_);
       p.async->failed = p.async->isDone = true;
+      std::string name = p.name;
       pending_.reset();
+      LoadFailed(name, err);
       return;
     }
     p.stage = 1;
@@ -508,15 +508,21 @@ void SceneManager::ApplyPending() {
   pending_.reset();
   LoadError err;
   bool ok = Switch(taken.name, taken.doc ? &*taken.doc : nullptr, &err);
-  if (!ok) {
-    lastError_ = err.ToString();
-    Log::Errorf("scene '{}' not loaded: {}", taken.name, lastError_);
-  }
   if (taken.async) {
     taken.async->failed = !ok;
     taken.async->progress = 1;
     taken.async->isDone = true;
   }
+  if (!ok) LoadFailed(taken.name, err);
+}
+
+void SceneManager::LoadFailed(const std::string& name, const LoadError& err) {
+  // The scene that asked to be left cannot go on as if nothing happened: end the run the way a
+  // start scene that cannot be loaded ends it.
+  lastError_ = err.ToString();
+  Log::Errorf("scene '{}' not loaded: {}; the game cannot go on and ends (exit code {})", name,
+              lastError_, kSceneLoadFailedExitCode);
+  engine_.Quit(kSceneLoadFailedExitCode);
 }
 
 bool SceneManager::Switch(const std::string& name, const JsonDocument* givenDoc, LoadError* error) {

@@ -91,7 +91,9 @@ class SceneManager {
   // A scene made in code instead of a file (tests, tools).
   void RegisterBuilder(const std::string& name, Builder b);
 
-  // Takes effect at the scene-load step of this frame.
+  // Takes effect at the scene-load step of this frame. A load that fails (here or async) logs the
+  // error and ends the run with kSceneLoadFailedExitCode.
+  static constexpr int kSceneLoadFailedExitCode = 3;
   void LoadScene(const std::string& name);
   void LoadScene(int buildIndex);
   // Parses over the next frames and switches when done.
@@ -125,6 +127,7 @@ class SceneManager {
     int stage = 0;
   };
   bool Switch(const std::string& name, const JsonDocument* doc, LoadError* error);
+  void LoadFailed(const std::string& name, const LoadError& err);
   std::optional<std::string> Resolve(int buildIndex);
 
   Engine& engine_;

@@ -4,6 +4,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/ui_builder.h"
 
 namespace wh {
 
@@ -15,7 +16,21 @@ WH_COMPONENT(Slider) {
       .Field("onValueChanged", &Slider::onValueChanged)
       .Field("interactable", &Slider::interactable)
       .Field("fillRect", &Slider::fillRect)
-      .Field("handleRect", &Slider::handleRect);
+      .Field("handleRect", &Slider::handleRect)
+      .Field("valueText", &Slider::valueText)
+      .Field("valueFormat", &Slider::valueFormat);
+}
+
+void Codec<Slider::ValueFormat>::Read(Slider::ValueFormat& v, const json& j, RefResolver&) {
+  if (j == "Whole")
+    v = Slider::ValueFormat::Whole;
+  else if (j == "Percent")
+    v = Slider::ValueFormat::Percent;
+  else
+    throw FieldError("expected \"Whole\" or \"Percent\"");
+}
+json Codec<Slider::ValueFormat>::Write(const Slider::ValueFormat& v, RefResolver&) {
+  return v == Slider::ValueFormat::Percent ? "Percent" : "Whole";
 }
 
 void FloatEvent::Invoke(float v) const {
@@ -53,7 +68,14 @@ float Slider::normalizedValue() const {
 }
 
 void Slider::Start() {
+  if (!fillRect && !handleRect && !valueText) AddSliderParts(*this);
   Set(value.v_, false);
+}
+
+std::string Slider::valueLabel() const {
+  if (valueFormat == ValueFormat::Percent)
+    return std::to_string(static_cast<int>(std::lround(normalizedValue() * 100))) + " %";
+  return std::to_string(static_cast<long>(std::lround(static_cast<float>(value))));
 }
 
 void Slider::UpdateVisuals() {
@@ -66,6 +88,7 @@ void Slider::UpdateVisuals() {
     h->anchorMin = {t, h->anchorMin.y};
     h->anchorMax = {t, h->anchorMax.y};
   }
+  if (Text* label = valueText.get()) label->text = valueLabel();
 }
 
 void Slider::FromPointer(const PointerEventData& e) {

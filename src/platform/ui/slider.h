@@ -1,6 +1,8 @@
 #pragma once
 // Sliders: a value between minValue and maxValue set by dragging along the slider's rectangle
-// (left to right). onValueChanged is raised once per actual change with the new value.
+// (left to right). onValueChanged is raised once per actual change with the new value. A slider
+// given none of its parts builds the standard ones when it starts: a track, a fill, a handle and
+// the value beside it.
 #include <functional>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "platform/core/registry.h"
 #include "platform/ui/pointer_events.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
 
 namespace wh {
 
@@ -65,9 +68,14 @@ class Slider : public Component, public PointerDownHandler, public DragHandler {
   bool interactable = true;
   Ref<RectTransform> fillRect;    // stretched from the left to the value
   Ref<RectTransform> handleRect;  // placed at the value
+  Ref<Text> valueText;            // shows the value as valueFormat says
+  enum class ValueFormat { Whole, Percent };
+  ValueFormat valueFormat = ValueFormat::Whole;  // Percent: of the way from minValue to maxValue
 
   void SetValueWithoutNotify(float v) { Set(v, false); }
   float normalizedValue() const;
+  // The value as valueText shows it ("80 %", "50").
+  std::string valueLabel() const;
 
   void Start() override;
   void OnPointerDown(const PointerEventData& e) override;
@@ -77,6 +85,12 @@ class Slider : public Component, public PointerDownHandler, public DragHandler {
   void Set(float v, bool notify);
   void FromPointer(const PointerEventData& e);
   void UpdateVisuals();
+};
+
+template <>
+struct Codec<Slider::ValueFormat> {
+  static void Read(Slider::ValueFormat& v, const json& j, RefResolver&);
+  static json Write(const Slider::ValueFormat& v, RefResolver&);
 };
 
 // Scene data sets the value as stored; it is clamped when the slider starts, without an event.

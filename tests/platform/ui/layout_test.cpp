@@ -160,10 +160,13 @@ TEST_F(UITest, MenusAreBuiltFromSceneData) {
   ExpectRect(play->GetComponent<RectTransform>()->screenRect(), 540, 220, 200, 80);  // scale 2
   EXPECT_FLOAT_EQ(engine->Find("Canvas/Volume")->GetComponent<Slider>()->value, 10);
   UIDrawList list = UISystem::Get().BuildDrawList();
-  ASSERT_EQ(list.cmds.size(), 2u);
+  // The button and its label, then the slider's own parts: track, fill, handle and "10".
+  ASSERT_EQ(list.cmds.size(), 6u);
   EXPECT_FLOAT_EQ(list.cmds[0].color.w, 0.5f);
   EXPECT_EQ(list.cmds[1].kind, UIDrawCmd::Kind::Text);
   EXPECT_EQ(list.cmds[1].glyphCount, 4u);
+  EXPECT_EQ(list.cmds[5].kind, UIDrawCmd::Kind::Text);
+  EXPECT_EQ(list.cmds[5].glyphCount, 2u);
   // Bad values name the field.
   auto bad = JsonDocument::Parse(R"({ "objects": [ { "name": "T", "components": [
       { "type": "Text", "alignment": "Middle" } ] } ] })",
