@@ -16,7 +16,10 @@
 #include "platform/audio/audio_listener.h"
 #include "platform/core/preferences_store.h"
 #include "platform/core/scene.h"
+#include "platform/input/input.h"
 #include "platform/ui/button.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_system.h"
 #include "support/engine_fixture.h"
 #include "world/interact.h"
 
@@ -72,6 +75,32 @@ class GameplayTest : public EngineTest {
     return out;
   }
   Audio& audio() { return engine->service<Audio>(); }
+
+  // Presses and releases the mouse on the middle of a control, one frame each, as a player would.
+  void Tap(const std::string& path) {
+    GameObject* o = Obj(path);
+    ASSERT_TRUE(o);
+    Rect r = o->GetComponent<RectTransform>()->screenRect();
+    Vec2 p{r.x + r.width / 2, r.y + r.height / 2};
+    engine->service<Input>().QueuePointer({PointerEvent::Phase::Down, -1, p});
+    engine->Frame();
+    engine->service<Input>().QueuePointer({PointerEvent::Phase::Up, -1, p});
+    engine->Frame();
+  }
+  // Where the object's first quad or label comes in the draw list, back to front; -1 not drawn.
+  int DrawIndex(const std::string& path) const {
+    GameObject* o = Obj(path);
+    UIDrawList list = UISystem::Get().BuildDrawList();
+    for (size_t i = 0; i < list.cmds.size(); ++i)
+      if (list.cmds[i].object == o) return static_cast<int>(i);
+    return -1;
+  }
+  float DrawnAlpha(const std::string& path) const {
+    GameObject* o = Obj(path);
+    for (const UIDrawCmd& c : UISystem::Get().BuildDrawList().cmds)
+      if (c.object == o) return c.color.w;
+    return 0;
+  }
   int Clicks() { return audio().PlayedCount("button_click"); }
 
   GameControll* gc = nullptr;

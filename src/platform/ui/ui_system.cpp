@@ -180,6 +180,7 @@ struct Builder {
   void AddImage(const Image& img, const RectTransform& rt, float alpha) {
     UIDrawCmd c;
     c.kind = UIDrawCmd::Kind::Quad;
+    c.object = img.gameObject();
     c.color = img.displayedColor();
     c.color.w *= alpha;
     c.sprite = img.activeSprite();
@@ -208,6 +209,7 @@ struct Builder {
     const TextLayout& l = t.layout();
     UIDrawCmd c;
     c.kind = UIDrawCmd::Kind::Text;
+    c.object = t.gameObject();
     c.color = t.displayedColor();
     c.color.w *= alpha;
     if (c.color.w <= 0 || l.glyphs.empty()) return;

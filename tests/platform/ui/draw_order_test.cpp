@@ -23,13 +23,15 @@ struct OrderCase {
   std::vector<std::string> drawn;  // images back to front
 };
 
+void PrintTo(const OrderCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
 class DrawOrderTest : public UITest, public ::testing::WithParamInterface<OrderCase> {};
 
 TEST_P(DrawOrderTest, LayersSortThenHierarchy) {
   const OrderCase& c = GetParam();
-  // Each image is told apart by its red channel: node i has i + 1 sixty-fourths.
-  for (size_t i = 0; i < c.nodes.size(); ++i) {
-    const Node& n = c.nodes[i];
+  for (const Node& n : c.nodes) {
     GameObject* parent = *n.parent ? engine->Find(n.parent) : nullptr;
     ASSERT_TRUE(parent || !*n.parent) << n.parent;
     RectTransform* rt = MakeRect(n.name, parent, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0});
@@ -40,15 +42,12 @@ TEST_P(DrawOrderTest, LayersSortThenHierarchy) {
       cv->overrideSorting = n.overrideSorting;
       cv->SetEnabled(n.canvasEnabled);
     }
-    if (n.image) o->AddComponent<Image>()->color = {static_cast<float>(i + 1) / 64.f, 0, 0, 1};
+    if (n.image) o->AddComponent<Image>();
     o->SetActive(n.active);
   }
   std::vector<std::string> drawn;
-  for (const UIDrawCmd& cmd : UISystem::Get().BuildDrawList().cmds) {
-    size_t i = static_cast<size_t>(cmd.color.x * 64.f + 0.5f) - 1;
-    ASSERT_LT(i, c.nodes.size());
-    drawn.push_back(c.nodes[i].name);
-  }
+  for (const UIDrawCmd& cmd : UISystem::Get().BuildDrawList().cmds)
+    drawn.push_back(cmd.object->name);
   EXPECT_EQ(drawn, c.drawn) << c.what;
   // The pointer goes to the image drawn last.
   GameObject* top = UISystem::Get().Raycast({640, 360});
