@@ -132,6 +132,7 @@ void GameControll::Start() {
     return;
   }
   mainObjectivePanel->SetActive(true);
+  FreePointer(true);
 }
 
 void GameControll::Update() {
@@ -151,9 +152,15 @@ void GameControll::HideUiWhileCaught() {
   canvasToDisable->blocksRaycasts = false;
 }
 
-// The panels that end play are worked with the pointer.
-void GameControll::FreePointer() {
-  if (auto* lock = engine().FindObjectOfType<CursorLock>()) lock->Unlock();
+// Panels that wait for a button (the objective, the endings) need the pointer; play takes it
+// back for looking.
+void GameControll::FreePointer(bool free) {
+  CursorLock* lock = engine().FindObjectOfType<CursorLock>();
+  if (!free) {
+    if (lock) lock->Lock();
+    return;
+  }
+  if (lock) lock->Unlock();
   Cursor::visible = true;
   Cursor::lockState = CursorLockMode::None;
 }
@@ -172,6 +179,7 @@ void GameControll::OkObjective() {
   else
     SetObjectsForGameplay();
   mainObjectivePanel->SetActive(false);
+  FreePointer(false);
 }
 
 void GameControll::StartTutorial() {
@@ -401,7 +409,7 @@ void GameControll::GameOver() {
   AnalyticsService::Get().LogEvent("GameOver");
   PreferencesStore::Get().SetInt("HasSaveGame", 0);
   gameOverPanel->SetActive(true);
-  FreePointer();
+  FreePointer(true);
   Log::Info("Game over");
 }
 
@@ -411,7 +419,7 @@ void GameControll::GameWin() {
   player->gameObject()->SetActive(false);
   enemy->gameObject()->SetActive(false);
   PreferencesStore::Get().SetInt("HasSaveGame", 0);
-  FreePointer();
+  FreePointer(true);
   Log::Info("Escaped");
 }
 

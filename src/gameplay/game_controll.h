@@ -109,7 +109,7 @@ class GameControll : public Component {
   void ApplyStoredSettings();
   void ShowDays();
   void HideUiWhileCaught();
-  void FreePointer();
+  void FreePointer(bool free);
   EventList::ListenerId closedListener_ = 0;
   bool uiHiddenForCatch_ = false;
   int settingsSavedShown_ = 0;

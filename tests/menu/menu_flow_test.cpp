@@ -42,8 +42,10 @@ TEST_F(MenuFlowTest, LastDeathLeadsThroughTheMenuBackToTheHouse) {
   EXPECT_EQ(house->gameObject()->scene(), &engine->activeScene());
   ASSERT_TRUE(Shown("HUD/MainObjectivePanel"));
   EXPECT_GT(DrawIndex("HUD/MainObjectivePanel/Frame/OK"), DrawIndex("Overlays/Fade"));
+  EXPECT_EQ(Cursor::lockState, CursorLockMode::None);  // free for OK
   Tap("HUD/MainObjectivePanel/Frame/OK");
   EXPECT_FALSE(Shown("HUD/MainObjectivePanel"));
+  EXPECT_EQ(Cursor::lockState, CursorLockMode::Locked);  // the mouse looks again
   EXPECT_TRUE(Shown("Overlays/Days"));
   EXPECT_EQ(house->lifeCount, 3);
   EXPECT_FALSE(engine->quitRequested());
