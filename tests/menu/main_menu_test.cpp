@@ -31,6 +31,11 @@ TEST_P(ContinueTest, ContinueIsOfferedOnlyForASavedGame) {
   if (GetParam().hasSaveGame >= 0) engine->prefs().SetInt("HasSaveGame", GetParam().hasSaveGame);
   Open();
   EXPECT_EQ(Continue()->interactable, GetParam().offered);
+  // A continue that is not offered looks it: its label fades with the button.
+  if (GetParam().offered)
+    EXPECT_FLOAT_EQ(DrawnAlpha("UI/MainMenu/Continue/Label"), 1);
+  else
+    EXPECT_LT(DrawnAlpha("UI/MainMenu/Continue/Label"), 0.6f);
   // A tap on a continue that is not offered starts nothing.
   Tap("UI/MainMenu/Continue");
   Seconds(2.5f);

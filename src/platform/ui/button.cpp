@@ -2,6 +2,7 @@
 
 #include "platform/core/registry.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/text.h"
 
 namespace wh {
 
@@ -29,9 +30,16 @@ void Button::Awake() {
 }
 
 void Button::ApplyTint() {
-  Image* img = targetGraphic.get();
-  if (!img) return;
-  img->tint = !IsInteractable() ? disabledColor : pressed_ ? pressedColor : normalColor;
+  bool on = IsInteractable();
+  if (Image* img = targetGraphic.get())
+    img->tint = !on ? disabledColor : pressed_ ? pressedColor : normalColor;
+  TintLabels(on ? 1.f : disabledColor.w);
+}
+
+// The labels on the button fade with it when it is disabled, so it does not read as one that works.
+void Button::TintLabels(float alpha) {
+  for (const auto& child : gameObject()->children())
+    if (Text* label = child->GetComponent<Text>()) label->tint = {1, 1, 1, alpha};
 }
 
 void Button::Update() {
@@ -41,6 +49,7 @@ void Button::Update() {
 void Button::OnDisable() {
   pressed_ = false;
   if (Image* img = targetGraphic.get()) img->tint = normalColor;
+  TintLabels(1);
 }
 
 void Button::OnPointerDown(const PointerEventData&) {

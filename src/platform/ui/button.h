@@ -34,6 +34,7 @@ class Button : public Component,
 
  private:
   void ApplyTint();
+  void TintLabels(float alpha);
   bool pressed_ = false;
 };
 

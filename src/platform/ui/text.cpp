@@ -50,7 +50,8 @@ const TextLayout& Text::layout() const {
 }
 
 Color Text::displayedColor() const {
-  return fontAsset()->placeholder() ? Color{1, 0, 1, color.w} : color;
+  Color c = fontAsset()->placeholder() ? Color{1, 0, 1, color.w} : color;
+  return {c.x * tint.x, c.y * tint.y, c.z * tint.z, c.w * tint.w};
 }
 
 }  // namespace wh

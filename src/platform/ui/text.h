@@ -25,8 +25,9 @@ class Text : public Component {
   std::shared_ptr<Font> fontAsset() const;
   // The glyph quads for the current screen rectangle, recomputed when anything changed.
   const TextLayout& layout() const;
-  // Magenta when the font is a placeholder, else `color`.
+  // Magenta when the font is a placeholder, else `color`; times `tint`.
   Color displayedColor() const;
+  Color tint{1, 1, 1, 1};  // set by the Button this label sits on; not saved
 
  private:
   mutable std::shared_ptr<Font> font_;

@@ -107,6 +107,25 @@ TEST_F(UITest, HigherCanvasWinsAndScenePressTintsTheImage) {
   EXPECT_EQ(counter->clicks, 1);
 }
 
+TEST_F(UITest, ADisabledButtonFadesWithItsLabel) {
+  GameObject* canvas = MakeCanvas("Canvas");
+  Image* img = MakeImage("Continue", canvas, {200, 60});
+  auto* button = img->gameObject()->AddComponent<Button>();
+  RectTransform* lr = MakeRect("Label", img->gameObject(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0});
+  Text* label = lr->gameObject()->AddComponent<Text>();
+  label->text = "Continue";
+  label->color = {1, 1, 1, 1};
+  button->interactable = false;
+  Frames(1);
+  EXPECT_FLOAT_EQ(img->displayedColor().w, button->disabledColor.w);
+  EXPECT_FLOAT_EQ(label->displayedColor().w, button->disabledColor.w);
+  EXPECT_FLOAT_EQ(label->displayedColor().x, 1);  // faded, not recoloured
+  button->interactable = true;
+  Frames(1);
+  EXPECT_FLOAT_EQ(img->displayedColor().w, 1);
+  EXPECT_FLOAT_EQ(label->displayedColor().w, 1);
+}
+
 TEST_F(UITest, DragAndUpGoToThePressedObjectInPivotCoordinates) {
   GameObject* canvas = MakeCanvas("Canvas");
   RectTransform* rt = MakeRect("Pad", canvas, {0, 0}, {0, 0}, {0.5f, 0.5f}, {200, 200}, {200, 200});
