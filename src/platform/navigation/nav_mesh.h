@@ -92,7 +92,8 @@ class NavigationWorld : public EngineService {
     void operator()(dtNavMeshQuery* q) const;
   };
   bool Load(const std::string& file, unsigned long long hash);
-  bool Adopt(std::vector<unsigned char> data);
+  // Hands checked tile data to Detour; `why` says what was refused.
+  bool Adopt(std::vector<unsigned char> data, std::string& why);
 
   Engine& engine_;
   std::unique_ptr<dtNavMesh, Deleter> mesh_;
