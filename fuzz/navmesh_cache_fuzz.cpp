@@ -47,6 +47,8 @@ struct Level {
       c->size = size;
       return c;
     };
+    // Coarse cells: a refused file means a build, and builds are most of the time spent.
+    engine->CreateObject("Nav")->AddComponent<wh::NavMeshSettings>()->cellSize = 0.25f;
     box("Floor", {0, -0.25f, 0}, {6, 0.5f, 6});
     crate = box("Crate", {1, 0.5f, 1}, {1, 1, 1});
     wh::GameObject* a = engine->CreateObject("Agent");
