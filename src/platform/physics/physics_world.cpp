@@ -669,7 +669,7 @@ SweepHit World::Ray(Vec3 from, Vec3 dir, float length, const Rec* self, int laye
 // contact is just cleared (two coplanar pieces of one wall count once, a corner gets both), a
 // normal pointing down is laid flat (a ceiling never drives the capsule into the floor), and a
 // push that would carry the capsule's centre through a surface is not made (a thin wall is left
-// on the side the capsule came from; it can still walk away from the overlap).
+// on the side the capsule is on; it can still walk away from an overlap that is left).
 Vec3 World::Depenetrate(const btConvexShape& shape, Vec3 pos, const Rec* self, int layer) {
   btCollisionObject probe;
   probe.setCollisionShape(const_cast<btConvexShape*>(&shape));
@@ -710,7 +710,7 @@ Vec3 World::Depenetrate(const btConvexShape& shape, Vec3 pos, const Rec* self, i
     // Deepest first, so that the order Bullet reports them in does not matter.
     std::stable_sort(cb.contacts.begin(), cb.contacts.end(),
                      [](const Contact& a, const Contact& b) { return a.depth > b.depth; });
-    Vec3 push;
+    std::vector<Contact> use;
     for (Contact c : cb.contacts) {
       if (c.normal.y < 0) {
         Vec3 flat{c.normal.x, 0, c.normal.z};
@@ -719,13 +719,30 @@ Vec3 World::Depenetrate(const btConvexShape& shape, Vec3 pos, const Rec* self, i
         c.normal = flat / len;
         c.depth /= len;
       }
-      float need = c.depth - Dot(push, c.normal);
-      if (need > 0) push += c.normal * need;
+      use.push_back(c);
     }
-    float len = push.magnitude();
-    if (len < 1e-6f) break;
-    if (Ray(pos, push / len, len, self, layer).hit) break;
-    pos += push;
+    bool moved = false;
+    while (!use.empty()) {
+      Vec3 push;
+      for (const Contact& c : use) {
+        float need = c.depth - Dot(push, c.normal);
+        if (need > 0) push += c.normal * need;
+      }
+      float len = push.magnitude();
+      if (len < 1e-6f) break;
+      SweepHit across = Ray(pos, push / len, len, self, layer);
+      if (!across.hit) {
+        pos += push;
+        moved = true;
+        break;
+      }
+      // A contact that pushes towards the face just met (a shelf against a wall, the capsule
+      // under both) is the one to give up; with none to blame the capsule stays.
+      size_t before = use.size();
+      std::erase_if(use, [&](const Contact& c) { return Dot(c.normal, across.normal) < -1e-3f; });
+      if (use.size() == before) break;
+    }
+    if (!moved) break;
   }
   return pos;
 }

@@ -207,6 +207,18 @@ TEST_F(CapsuleTest, OverlapsArePushedOutByTheContact) {
                        {0, 0, face + d},
                        {-1e-3f, -0.01f, face - 0.06f},
                        {1e-3f, 0.03f, face + 1e-3f}});
+    // Under a shelf that ends short of the wall, head in the shelf and body in the wall: the
+    // shelf's shortest way out is into the wall, the wall's back into the room; the wall wins.
+    auto shelf = [](PhysicsLevel& l) {
+      l.Box("Wall", {0, 1.5f, 2.1f}, {8, 3, 0.2f});
+      l.Slab("Shelf", -0.8f, 0.8f, 0.2f, 1.8f, 1.8f, 0.3f);
+    };
+    for (float d : {0.01f, 0.03f, 0.05f, 0.2f, 0.3f})
+      cases.push_back({"under a shelf, into the wall behind it",
+                       shelf,
+                       {0, 0, face + d},
+                       {-1e-3f, -0.01f, face - 0.06f},
+                       {1e-3f, 0.03f, face + 1e-3f}});
     // Standing up under a shelf: the overlap above is not resolved by pushing into the floor.
     cases.push_back({"head in a shelf",
                      [](PhysicsLevel& l) { l.Slab("Shelf", -2, 2, -2, 2, 2, 0.4f); },
