@@ -322,8 +322,8 @@ bool NavigationWorld::Ensure() {
 }
 
 bool NavigationWorld::SamplePosition(Vec3 position, NavMeshHit* hit, float maxDistance) {
-  if (!position.finite() || std::isnan(maxDistance)) {
-    WarnOnce("nan sample", "nearest-point query with a value that is not a number");
+  if (!InRange(position) || std::isnan(maxDistance)) {
+    WarnOnce("nan sample", "nearest-point query with a value that is not a number or far out");
     return false;
   }
   if (maxDistance <= 0 || !Ensure()) return false;
@@ -344,8 +344,8 @@ bool NavigationWorld::SamplePosition(Vec3 position, NavMeshHit* hit, float maxDi
 
 bool NavigationWorld::CalculatePath(Vec3 from, Vec3 to, std::vector<Vec3>& corners) {
   corners.clear();
-  if (!from.finite() || !to.finite()) {
-    WarnOnce("nan path", "path request with a position that is not a number");
+  if (!InRange(from) || !InRange(to)) {
+    WarnOnce("nan path", "path request with a position that is not a number or far out");
     return false;
   }
   if (!Ensure()) return false;

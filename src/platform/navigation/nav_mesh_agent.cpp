@@ -55,7 +55,7 @@ void NavMeshAgent::MoveTo(GameObject* target) {
 bool NavMeshAgent::Locate(Vec3 pos) {
   NavigationWorld& nav = Nav(*this);
   ref_ = 0;
-  if (!nav.Ensure()) return false;
+  if (!NavigationWorld::InRange(pos) || !nav.Ensure()) return false;
   dtQueryFilter filter;
   float nearest[3];
   dtPolyRef ref = 0;
@@ -68,9 +68,9 @@ bool NavMeshAgent::Locate(Vec3 pos) {
 bool NavMeshAgent::SetDestination(Vec3 target) {
   if (!isActiveAndEnabled()) return false;
   NavigationWorld& nav = Nav(*this);
-  if (!target.finite()) {
+  if (!NavigationWorld::InRange(target)) {
     nav.WarnOnce("agent nan", "agent on '" + gameObject()->Path() +
-                                  "' was sent to a position that is not a number");
+                                  "' was sent to a position that is not a number or far out");
     return false;
   }
   if (!nav.Ensure()) return false;
@@ -94,7 +94,7 @@ bool NavMeshAgent::SetDestination(Vec3 target) {
 }
 
 bool NavMeshAgent::ArrivedAt(Vec3 target) {
-  if (!target.finite()) return false;
+  if (!NavigationWorld::InRange(target)) return false;
   const float within = std::max(stoppingDistance, 0.f) + kArrivalSlack;
   // Heading there now: the path it walks decides, also when only a nearest point is reachable.
   if (hasPath_ && destination_ == target) return remaining_ <= within;

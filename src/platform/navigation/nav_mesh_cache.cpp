@@ -146,13 +146,19 @@ bool NavMeshCache::CheckTile(const unsigned char* data, std::size_t size, std::s
     if (std::size_t(d.vertBase) + d.vertCount > std::size_t(h.detailVertCount) ||
         std::size_t(d.triBase) + d.triCount > std::size_t(h.detailTriCount))
       return fail(fmt::format("detail mesh {} out of range", i));
+    // The nearest point off a polygon is found on the edges its triangles mark as the
+    // polygon's boundary; Detour assumes there is one.
+    bool boundary = false;
     for (unsigned k = 0; k < d.triCount; ++k) {
       const unsigned char* tri = data + t.detailTris + (std::size_t(d.triBase) + k) * 4;
       for (int c = 0; c < 3; ++c)
         if (tri[c] >= p.vertCount + d.vertCount)
           return fail(fmt::format("detail triangle {} of polygon {} uses vertex {} of {}",
                                   d.triBase + k, i, tri[c], p.vertCount + d.vertCount));
+      for (int e = 0; e < 3; ++e)
+        boundary = boundary || (tri[3] >> (e * 2) & DT_DETAIL_EDGE_BOUNDARY);
     }
+    if (!boundary) return fail(fmt::format("detail mesh {} has no boundary edge", i));
   }
 
   // Bounding-volume tree: leaves name polygons, inner nodes skip forward within the tree.

@@ -43,8 +43,12 @@ TEST_F(NavMeshTest, NearestPointSnapsWithinRadiusAndNotBeyond) {
   untouched.position = {7, 7, 7};
   EXPECT_FALSE(NavMesh::SamplePosition({3, 5, 3}, untouched, 1));
   EXPECT_EQ(untouched.position, Vec3(7, 7, 7));
-  // Out in the void where no polygon is near at all.
+  // Out in the void where no polygon is near at all, and so far out that Detour's cell and
+  // distance arithmetic would overflow.
   EXPECT_FALSE(NavMesh::SamplePosition({100, 0, 100}, untouched, 2));
+  EXPECT_FALSE(NavMesh::SamplePosition({1e20f, 0, 3}, untouched, 2));
+  std::vector<Vec3> corners;
+  EXPECT_FALSE(NavMesh::CalculatePath({3, 0, 3}, {3, 0, -1e30f}, corners));
 }
 
 TEST_F(NavMeshTest, DoorsAndTriggersAreNotPartOfTheMesh) {
@@ -197,6 +201,18 @@ TEST_F(NavMeshTest, HostileCacheFilesAreRefusedAndTheMeshRebuilt) {
            d.vertBase = unsigned(h.detailVertCount);
            d.vertCount = 4;
          });
+       }},
+      {"detail mesh without triangles",
+       [](TileLayout& t) {
+         t.Edit<dtPolyDetail>(t.detailMeshes,
+                              [](dtPolyDetail& d, const dtMeshHeader&) { d.triCount = 0; });
+       }},
+      {"detail mesh without a boundary edge",
+       [](TileLayout& t) {
+         dtPolyDetail d;
+         std::memcpy(&d, t.data.data() + t.detailMeshes, sizeof d);
+         for (unsigned k = 0; k < d.triCount; ++k)
+           t.data[t.detailTris + (d.triBase + k) * 4 + 3] = 0;
        }},
       {"detail triangle vertex out of range",
        [](TileLayout& t) {
