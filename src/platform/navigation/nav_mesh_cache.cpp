@@ -136,10 +136,10 @@ bool NavMeshCache::CheckTile(const unsigned char* data, std::size_t size, std::s
       if (p.verts[j] >= h.vertCount)
         return fail(fmt::format("polygon {} uses vertex {} of {}", i, p.verts[j], h.vertCount));
       unsigned n = p.neis[j];
-      // A neighbour is 0 (none), its index + 1, or a side of the tile.
+      // A neighbour is 0 (none), a ground polygon's index + 1, or a side of the tile.
       bool ok = n == 0 ||
-                (n & DT_EXT_LINK ? (n & ~unsigned(DT_EXT_LINK)) < 8 : n <= unsigned(h.polyCount));
-      if (!ok) return fail(fmt::format("polygon {} has neighbour {} of {}", i, n, h.polyCount));
+                (n & DT_EXT_LINK ? (n & ~unsigned(DT_EXT_LINK)) < 8 : n <= unsigned(h.offMeshBase));
+      if (!ok) return fail(fmt::format("polygon {} has neighbour {} of {}", i, n, h.offMeshBase));
     }
     if (!ground) continue;
     const dtPolyDetail d = t.At<dtPolyDetail>(t.detailMeshes, i);
