@@ -107,33 +107,6 @@ TEST_F(NavMeshTest, CacheGivesSameMeshFromFile) {
   EXPECT_NE(nav().info().cacheFile, first.cacheFile);
 }
 
-TEST_F(NavMeshTest, DamagedCacheIsRebuiltWithOneWarning) {
-  Restart(true);
-  TwoRooms();
-  ASSERT_TRUE(nav().Ensure());
-  std::string file = nav().info().cacheFile;
-  std::vector<unsigned char> built = nav().meshData();
-  for (int damage = 0; damage < 2; ++damage) {
-    {
-      std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
-      if (damage == 0) {
-        f.seekp(200);
-        f.write("garbage!", 8);
-      } else {
-        f.close();
-        std::filesystem::resize_file(file, 100);
-      }
-    }
-    Restart(true);
-    log->lines.clear();
-    TwoRooms();
-    ASSERT_TRUE(nav().Ensure());
-    EXPECT_FALSE(nav().info().fromCache);
-    EXPECT_EQ(nav().meshData(), built);
-    EXPECT_EQ(log->CountLevel(LogLevel::Warning), 1);
-  }
-}
-
 // A cache file's tile, as Detour lays it out, to be tampered with.
 struct TileLayout {
   explicit TileLayout(std::vector<unsigned char>& d) : data(d) {
@@ -163,8 +136,9 @@ struct TileLayout {
   size_t verts, polys, links, detailMeshes, detailVerts, detailTris, bvTree;
 };
 
-// Files that pass the header's checks but would make Detour read out of bounds, and things
-// that are no file at all: each is one warning naming the file, and the mesh is built again.
+// Damaged files, files that pass the header's checks but would make Detour read out of bounds,
+// and things that are no file at all: each is one warning naming the file, and the mesh is
+// built again.
 TEST_F(NavMeshTest, HostileCacheFilesAreRefusedAndTheMeshRebuilt) {
   Restart(true);
   TwoRooms();
@@ -269,8 +243,17 @@ TEST_F(NavMeshTest, HostileCacheFilesAreRefusedAndTheMeshRebuilt) {
     std::string why;
     EXPECT_EQ(NavMeshCache::Read(file, hash, why), built) << why;
   }
-  // Not a file at all.
+  // Damage the header's checksum catches, and a file cut short.
   namespace fs = std::filesystem;
+  {
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(200);
+    f.write("garbage!", 8);
+  }
+  expectRebuilt("bytes overwritten");
+  fs::resize_file(file, 100);
+  expectRebuilt("a file cut short");
+  // Not a file at all.
   fs::remove(file);
   fs::create_directory(file);
   expectRebuilt("a directory");

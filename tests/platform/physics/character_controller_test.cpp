@@ -30,6 +30,14 @@ class CapsuleTest : public EngineTest {
     }
   }
   Vec3 Foot() const { return cc->footPosition(); }
+  // A new engine with a floor at y = 0 (x -10..10, z -10..20) and what `build` adds.
+  void FreshLevel(const std::function<void(PhysicsLevel&)>& build) {
+    engine = nullptr;
+    Restart();
+    level = PhysicsLevel(*engine);
+    level.Slab("Floor", -10, 10, -10, 20, 0);
+    build(level);
+  }
 
   PhysicsLevel level{*engine};
   CharacterController* cc = nullptr;
@@ -127,11 +135,7 @@ TEST_F(CapsuleTest, LevelCases) {
   };
   for (const LevelCase& c : cases) {
     SCOPED_TRACE(c.name);
-    engine = nullptr;
-    Restart();
-    level = PhysicsLevel(*engine);
-    level.Slab("Floor", -10, 10, -10, 20, 0);
-    c.build(level);
+    FreshLevel(c.build);
     Spawn(c.start);
     Walk(c.speed, c.frames);
     Vec3 f = Foot();
@@ -169,12 +173,15 @@ TEST_F(CapsuleTest, OverlapsArePushedOutByTheContact) {
     };
     const float face = 2 - r;  // the foot's z touching the wall
     std::vector<OverlapCase> cases;
-    for (float d : {0.01f, 0.03f, 0.05f, 0.2f, 0.3f})
-      cases.push_back({"into a wall",
-                       wall,
+    // Put `d` into the obstacle at z = 2 from the room's side; ends touching it, on the floor.
+    auto backToFace = [&](const char* name, std::function<void(PhysicsLevel&)> build, float d) {
+      cases.push_back({name,
+                       std::move(build),
                        {0, 0, face + d},
                        {-1e-3f, -0.01f, face - 0.06f},
                        {1e-3f, 0.03f, face + 1e-3f}});
+    };
+    for (float d : {0.01f, 0.03f, 0.05f, 0.2f, 0.3f}) backToFace("into a wall", wall, d);
     for (float d : {0.02f, 0.2f, 0.3f})
       cases.push_back({"into a wall from the next room",
                        wall,
@@ -201,24 +208,15 @@ TEST_F(CapsuleTest, OverlapsArePushedOutByTheContact) {
                      {1e-3f, 0.05f, face + 1e-3f}});
     // A wall as thin as a door leaf: whichever side the axis is on, it stays there.
     auto thin = [](PhysicsLevel& l) { l.Box("Thin", {0, 1.5f, 2.025f}, {8, 3, 0.05f}); };
-    for (float d : {0.05f, 0.3f, r - 0.02f})
-      cases.push_back({"into a thin wall",
-                       thin,
-                       {0, 0, face + d},
-                       {-1e-3f, -0.01f, face - 0.06f},
-                       {1e-3f, 0.03f, face + 1e-3f}});
+    for (float d : {0.05f, 0.3f, r - 0.02f}) backToFace("into a thin wall", thin, d);
     // Under a shelf that ends short of the wall, head in the shelf and body in the wall: the
     // shelf's shortest way out is into the wall, the wall's back into the room; the wall wins.
-    auto shelf = [](PhysicsLevel& l) {
-      l.Box("Wall", {0, 1.5f, 2.1f}, {8, 3, 0.2f});
+    auto shelf = [&](PhysicsLevel& l) {
+      wall(l);
       l.Slab("Shelf", -0.8f, 0.8f, 0.2f, 1.8f, 1.8f, 0.3f);
     };
     for (float d : {0.01f, 0.03f, 0.05f, 0.2f, 0.3f})
-      cases.push_back({"under a shelf, into the wall behind it",
-                       shelf,
-                       {0, 0, face + d},
-                       {-1e-3f, -0.01f, face - 0.06f},
-                       {1e-3f, 0.03f, face + 1e-3f}});
+      backToFace("under a shelf, into the wall behind it", shelf, d);
     // Standing up under a shelf: the overlap above is not resolved by pushing into the floor.
     cases.push_back({"head in a shelf",
                      [](PhysicsLevel& l) { l.Slab("Shelf", -2, 2, -2, 2, 2, 0.4f); },
@@ -227,11 +225,7 @@ TEST_F(CapsuleTest, OverlapsArePushedOutByTheContact) {
                      {1e-3f, 0.03f, 1e-3f}});
     for (const OverlapCase& c : cases) {
       SCOPED_TRACE(std::string(c.name) + " at " + ToString(c.foot));
-      engine = nullptr;
-      Restart();
-      level = PhysicsLevel(*engine);
-      level.Slab("Floor", -10, 10, -10, 20, 0);
-      c.build(level);
+      FreshLevel(c.build);
       Spawn(c.foot);
       cc->radius = r;
       Walk({}, 3);
