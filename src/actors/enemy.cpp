@@ -22,9 +22,6 @@
 namespace wh {
 
 namespace {
-// The agent halts exactly its stopping distance short along the path, standing on the mesh's
-// surface a little above the point it was sent to; without some slack it would never arrive.
-constexpr float kArrivalSlack = 0.1f;
 // The kill is staged at arm's length: the player's eye this far from her (flat distance), and
 // the speed at which she gets there while she turns the player's view to her.
 constexpr float kStrikeDistance = 1.1f;
@@ -323,8 +320,8 @@ void Enemy::PatrolWayPoints() {
     wpID = index;
     Log::Infof("Enemy: patrols to {}", wayPoints[index]->name);
   }
-  if (wpID != -1 && Distance(transform().position(), wayPoints[wpID]->transform.position()) <=
-                        agent->stoppingDistance + kArrivalSlack) {
+  // Arrival as the agent walks: from the floor under the way point, along the path.
+  if (wpID != -1 && agent->ArrivedAt(wayPoints[wpID]->transform.position())) {
     EnemySetDestination(transform().position());
     StartSequence(WaitPatrolTime(0));
   }
@@ -335,8 +332,7 @@ void Enemy::CheckHidePlace() {
   if (player->hidePlace && !seePlayer && player->hidePlace.get() == playerHidePlace.get()) {
     Transform& at = playerHidePlace->enemyPosition->transform;
     EnemySetDestination(at.position());
-    if (Distance(transform().position(), at.position()) <=
-        agent->stoppingDistance + kArrivalSlack) {
+    if (agent->ArrivedAt(at.position())) {
       StartSequence(WaitOnHidePlace());
       searchState = 2;
       transform().SetRotation(at.rotation());

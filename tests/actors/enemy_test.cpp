@@ -128,6 +128,21 @@ TEST_F(TwoWayPoints, WithTwoWayPointsEveryLegGoesToTheSecond) {
             1.f);
 }
 
+// Way points set at a height (on a marker, at the hip) are arrived at from the floor below.
+TEST_F(EnemyTest, WayPointsAboveTheFloorAreReachedAndThePatrolGoesOn) {
+  Unseen(true);
+  L.PlacePlayer({16, 0, 5});
+  for (GameObject* w : L.wayPoints)
+    w->transform.SetPosition(w->transform.position() + Vec3{0, 0.5f, 0});
+  int legs = 0, last = -2;
+  for (int f = 0; f < 60 * 60 && legs < 4; ++f) {
+    Frames(1);
+    if (E->wpID != last && E->wpID != -1) ++legs;
+    last = E->wpID;
+  }
+  EXPECT_GE(legs, 4);
+}
+
 // ---- sight and hearing ----
 
 TEST_F(EnemyTest, SightNeedsTheViewConeAndAClearLine) {

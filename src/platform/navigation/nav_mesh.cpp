@@ -11,11 +11,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/navigation/nav_mesh_agent.h"
+#include "platform/navigation/nav_mesh_cache.h"
 #include "platform/physics/character_controller.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
@@ -26,8 +26,8 @@ static_assert(sizeof(dtPolyRef) == sizeof(unsigned int), "agents keep 32-bit pol
 
 namespace {
 
+// Part of the geometry hash, and so of the cache file's name.
 constexpr unsigned kCacheVersion = 1;
-constexpr char kMagic[4] = {'W', 'H', 'N', 'M'};
 
 struct Hasher {
   unsigned long long h = 1469598103934665603ull;
@@ -69,32 +69,6 @@ bool LeftOut(const Collider* c, const Settings& s) {
   for (GameObject* o = c->gameObject(); o; o = o->parent())
     if (auto* m = o->GetComponent<NavMeshModifier>(); m && m->ignoreFromBuild) return true;
   return false;
-}
-
-// Size of Detour tile data as dtCreateNavMeshData lays it out, from its header's counts.
-bool TileSizeMatches(const unsigned char* data, size_t size) {
-  if (size < sizeof(dtMeshHeader)) return false;
-  dtMeshHeader h;
-  std::memcpy(&h, data, sizeof h);
-  if (h.magic != DT_NAVMESH_MAGIC || h.version != DT_NAVMESH_VERSION) return false;
-  int counts[] = {h.vertCount,       h.polyCount,      h.maxLinkCount, h.detailMeshCount,
-                  h.detailVertCount, h.detailTriCount, h.bvNodeCount,  h.offMeshConCount};
-  for (int c : counts)
-    if (c < 0 || c > (1 << 24)) return false;
-  size_t expect = dtAlign4(sizeof(dtMeshHeader)) + dtAlign4(sizeof(float) * 3 * h.vertCount) +
-                  dtAlign4(sizeof(dtPoly) * h.polyCount) +
-                  dtAlign4(sizeof(dtLink) * h.maxLinkCount) +
-                  dtAlign4(sizeof(dtPolyDetail) * h.detailMeshCount) +
-                  dtAlign4(sizeof(float) * 3 * h.detailVertCount) + dtAlign4(4 * h.detailTriCount) +
-                  dtAlign4(sizeof(dtBVNode) * h.bvNodeCount) +
-                  dtAlign4(sizeof(dtOffMeshConnection) * h.offMeshConCount);
-  return expect == size;
-}
-
-unsigned long long Checksum(const std::vector<unsigned char>& d) {
-  Hasher x;
-  x.Bytes(d.data(), d.size());
-  return x.h;
 }
 
 struct Built {
@@ -253,8 +227,9 @@ void NavigationWorld::OnAnimate(float dt, float) {
       engine_.Guard(a, "NavMeshAgent step", [&] { a->Step(dt); });
 }
 
-bool NavigationWorld::Adopt(std::vector<unsigned char> data) {
-  if (!TileSizeMatches(data.data(), data.size())) return false;
+bool NavigationWorld::Adopt(std::vector<unsigned char> data, std::string& why) {
+  if (!NavMeshCache::CheckTile(data.data(), data.size(), why)) return false;
+  why = "Detour refused the tile";
   // Detour keeps and frees its own copy.
   auto* copy = static_cast<unsigned char*>(dtAlloc(data.size(), DT_ALLOC_PERM));
   if (!copy) return false;
@@ -266,6 +241,7 @@ bool NavigationWorld::Adopt(std::vector<unsigned char> data) {
     return false;
   }
   if (dtStatusFailed(query->init(mesh.get(), 4096))) return false;
+  why.clear();
   mesh_ = std::move(mesh);
   query_ = std::move(query);
   info_.polygons = reinterpret_cast<const dtMeshHeader*>(data.data())->polyCount;
@@ -275,25 +251,13 @@ bool NavigationWorld::Adopt(std::vector<unsigned char> data) {
 }
 
 bool NavigationWorld::Load(const std::string& file, unsigned long long hash) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
-  struct Header {
-    char magic[4];
-    unsigned version;
-    unsigned long long hash, checksum, size;
-  } h;
-  bool ok = bytes.size() >= sizeof h;
-  if (ok) std::memcpy(&h, bytes.data(), sizeof h);
-  ok = ok && std::memcmp(h.magic, kMagic, 4) == 0 && h.version == kCacheVersion && h.hash == hash &&
-       h.size == bytes.size() - sizeof h;
-  std::vector<unsigned char> data;
-  if (ok) {
-    data.assign(bytes.begin() + sizeof h, bytes.end());
-    ok = Checksum(data) == h.checksum && Adopt(std::move(data));
-  }
-  if (!ok) WarnOnce("cache:" + file, "cache file '" + file + "' is damaged; building again");
-  return ok;
+  std::string why;
+  std::vector<unsigned char> tile = NavMeshCache::Read(file, hash, why);
+  if (why.empty() && tile.empty()) return false;  // not there yet
+  if (why.empty() && Adopt(std::move(tile), why)) return true;
+  WarnOnce("cache:" + file,
+           "cache file '" + file + "' is not usable (" + why + "); building the mesh again");
+  return false;
 }
 
 bool NavigationWorld::Ensure() {
@@ -337,51 +301,29 @@ bool NavigationWorld::Ensure() {
   if (!dir.empty())
     info_.cacheFile =
         (std::filesystem::path(dir) / "navmesh" / fmt::format("{:016x}.bin", hash.h)).string();
-  if (!info_.cacheFile.empty() && std::filesystem::exists(info_.cacheFile) &&
-      Load(info_.cacheFile, hash.h)) {
+  if (!info_.cacheFile.empty() && Load(info_.cacheFile, hash.h)) {
     info_.built = info_.fromCache = true;
     return true;
   }
   Built b = BuildTile(verts, idx, s);
-  if (b.data.empty() || !Adopt(b.data)) {
-    WarnOnce("build:" + std::to_string(hash.h),
-             "no navigation mesh: " + (b.error.empty() ? std::string("bad data") : b.error));
+  if (!b.data.empty() && !Adopt(b.data, b.error)) b.error = "built tile refused: " + b.error;
+  if (!mesh_) {
+    WarnOnce("build:" + std::to_string(hash.h), "no navigation mesh: " + b.error);
     info_.polygons = 0;
     return false;
   }
   info_.built = true;
-  if (!info_.cacheFile.empty()) {
-    // Written beside and renamed, so a crash never leaves half a file under the real name.
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(info_.cacheFile).parent_path(), ec);
-    std::string tmp = info_.cacheFile + ".tmp";
-    {
-      std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-      struct {
-        char magic[4];
-        unsigned version;
-        unsigned long long hash, checksum, size;
-      } h{{kMagic[0], kMagic[1], kMagic[2], kMagic[3]},
-          kCacheVersion,
-          hash.h,
-          Checksum(data_),
-          data_.size()};
-      out.write(reinterpret_cast<const char*>(&h), sizeof h);
-      out.write(reinterpret_cast<const char*>(data_.data()), std::streamsize(data_.size()));
-      if (!out) ec = std::make_error_code(std::errc::io_error);
-    }
-    if (!ec) std::filesystem::rename(tmp, info_.cacheFile, ec);
-    if (ec) {
-      std::filesystem::remove(tmp, ec);
-      WarnOnce("write:" + info_.cacheFile, "could not write cache file '" + info_.cacheFile + "'");
-    }
-  }
+  // Under the same key as a refused read: a directory in the file's place is one line.
+  if (std::string why;
+      !info_.cacheFile.empty() && !NavMeshCache::Write(info_.cacheFile, hash.h, data_, why))
+    WarnOnce("cache:" + info_.cacheFile,
+             "could not write cache file '" + info_.cacheFile + "': " + why);
   return true;
 }
 
 bool NavigationWorld::SamplePosition(Vec3 position, NavMeshHit* hit, float maxDistance) {
-  if (!position.finite() || std::isnan(maxDistance)) {
-    WarnOnce("nan sample", "nearest-point query with a value that is not a number");
+  if (!InRange(position) || std::isnan(maxDistance)) {
+    WarnOnce("nan sample", "nearest-point query with a value that is not a number or far out");
     return false;
   }
   if (maxDistance <= 0 || !Ensure()) return false;
@@ -402,8 +344,8 @@ bool NavigationWorld::SamplePosition(Vec3 position, NavMeshHit* hit, float maxDi
 
 bool NavigationWorld::CalculatePath(Vec3 from, Vec3 to, std::vector<Vec3>& corners) {
   corners.clear();
-  if (!from.finite() || !to.finite()) {
-    WarnOnce("nan path", "path request with a position that is not a number");
+  if (!InRange(from) || !InRange(to)) {
+    WarnOnce("nan path", "path request with a position that is not a number or far out");
     return false;
   }
   if (!Ensure()) return false;

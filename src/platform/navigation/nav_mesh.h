@@ -2,6 +2,7 @@
 // The navigation mesh: built with Recast from the scene's static colliders on first use (or
 // when a NavMeshSettings component starts), cached in the data folder under a hash of the
 // geometry and the settings, and queried with Detour.
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +61,11 @@ class NavigationWorld : public EngineService {
   int order() const override { return -50; }
   void OnAnimate(float dt, float unscaledDt) override;
 
+  // Whether Detour may be asked about `p`: a number, and near enough to the origin that its
+  // cell and squared distances stay within float and int range.
+  static bool InRange(Vec3 p) {
+    return p.finite() && std::fabs(p.x) < 1e6f && std::fabs(p.y) < 1e6f && std::fabs(p.z) < 1e6f;
+  }
   // Builds or loads the mesh when the geometry or the settings changed. False: no mesh.
   bool Ensure();
   bool SamplePosition(Vec3 position, NavMeshHit* hit, float maxDistance);
@@ -92,7 +98,8 @@ class NavigationWorld : public EngineService {
     void operator()(dtNavMeshQuery* q) const;
   };
   bool Load(const std::string& file, unsigned long long hash);
-  bool Adopt(std::vector<unsigned char> data);
+  // Hands checked tile data to Detour; `why` says what was refused.
+  bool Adopt(std::vector<unsigned char> data, std::string& why);
 
   Engine& engine_;
   std::unique_ptr<dtNavMesh, Deleter> mesh_;

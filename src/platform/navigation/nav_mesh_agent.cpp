@@ -3,6 +3,7 @@
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/engine.h"
@@ -14,6 +15,8 @@ namespace wh {
 namespace {
 constexpr int kMaxPath = 256;
 const float kExtents[3] = {1.f, 2.f, 1.f};  // how far off the mesh an agent or target may be
+// What the agent may fall short of its stopping distance by: the arithmetic of one frame's step.
+constexpr float kArrivalSlack = 0.02f;
 
 NavigationWorld& Nav(const Component& c) {
   return c.engine().service<NavigationWorld>();
@@ -52,7 +55,7 @@ void NavMeshAgent::MoveTo(GameObject* target) {
 bool NavMeshAgent::Locate(Vec3 pos) {
   NavigationWorld& nav = Nav(*this);
   ref_ = 0;
-  if (!nav.Ensure()) return false;
+  if (!NavigationWorld::InRange(pos) || !nav.Ensure()) return false;
   dtQueryFilter filter;
   float nearest[3];
   dtPolyRef ref = 0;
@@ -65,9 +68,9 @@ bool NavMeshAgent::Locate(Vec3 pos) {
 bool NavMeshAgent::SetDestination(Vec3 target) {
   if (!isActiveAndEnabled()) return false;
   NavigationWorld& nav = Nav(*this);
-  if (!target.finite()) {
+  if (!NavigationWorld::InRange(target)) {
     nav.WarnOnce("agent nan", "agent on '" + gameObject()->Path() +
-                                  "' was sent to a position that is not a number");
+                                  "' was sent to a position that is not a number or far out");
     return false;
   }
   if (!nav.Ensure()) return false;
@@ -88,6 +91,31 @@ bool NavMeshAgent::SetDestination(Vec3 target) {
   std::vector<Vec3> corners;
   if (hasPath_) remaining_ = Corners(transform().position(), corners);
   return hasPath_;
+}
+
+bool NavMeshAgent::ArrivedAt(Vec3 target) {
+  if (!NavigationWorld::InRange(target)) return false;
+  const float within = std::max(stoppingDistance, 0.f) + kArrivalSlack;
+  // Heading there now: the path it walks decides, also when only a nearest point is reachable.
+  if (hasPath_ && destination_ == target) return remaining_ <= within;
+  NavigationWorld& nav = Nav(*this);
+  Vec3 pos = transform().position();
+  dtQueryFilter filter;
+  dtPolyRef goalRef = 0;
+  float p[3];
+  if (!nav.Ensure() ||
+      dtStatusFailed(nav.query()->findNearestPoly(&target.x, kExtents, &filter, &goalRef, p)) ||
+      !goalRef)
+    return Distance(pos, target) <= within;  // off the mesh: as the crow flies
+  Vec3 goal{p[0], p[1], p[2]};
+  if (Distance(Vec3{pos.x, 0, pos.z}, Vec3{goal.x, 0, goal.z}) > within) return false;
+  // Near it on the floor plan; the way there must be short too, and really end there.
+  std::vector<Vec3> corners;
+  if (!nav.CalculatePath(pos, goal, corners) || Distance(corners.back(), goal) > kArrivalSlack)
+    return false;
+  float len = 0;
+  for (size_t i = 1; i < corners.size(); ++i) len += Distance(corners[i - 1], corners[i]);
+  return len <= within;
 }
 
 bool NavMeshAgent::Repath() {

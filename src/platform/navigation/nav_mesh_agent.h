@@ -31,6 +31,10 @@ class NavMeshAgent : public Component {
   Vec3 velocity() const { return velocity_; }
   // Distance left along the path; 0 without one.
   float remainingDistance() const { return remaining_; }
+  // Whether the agent stands within its stopping distance of `target`, measured as it walks:
+  // to the mesh point under the target (a way point above the floor counts from the floor),
+  // along its path (a wall or a floor in between is not "near").
+  bool ArrivedAt(Vec3 target);
 
   // Moves the agent by one frame; called by the navigation world.
   void Step(float dt);

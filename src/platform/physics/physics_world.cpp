@@ -665,17 +665,24 @@ SweepHit World::Ray(Vec3 from, Vec3 dir, float length, const Rec* self, int laye
   return out;
 }
 
+// Every overlap is met along its contact normal by its depth. Pushes are added so that each
+// contact is just cleared (two coplanar pieces of one wall count once, a corner gets both), a
+// normal pointing down is laid flat (a ceiling never drives the capsule into the floor), and a
+// push that would carry the capsule's centre through a surface is not made (a thin wall is left
+// on the side the capsule is on; it can still walk away from an overlap that is left).
 Vec3 World::Depenetrate(const btConvexShape& shape, Vec3 pos, const Rec* self, int layer) {
   btCollisionObject probe;
   probe.setCollisionShape(const_cast<btConvexShape*>(&shape));
+  struct Contact {
+    Vec3 normal;  // out of the obstacle, towards the capsule
+    float depth;
+  };
   struct Cb : btCollisionWorld::ContactResultCallback {
     const Rec* self;
     const World* w;
     int layer;
     const btCollisionObject* probe;
-    Vec3 centre;
-    Vec3 push;
-    float deepest = 0;
+    std::vector<Contact> contacts;
     bool needsCollision(btBroadphaseProxy* p) const override {
       const Rec* r = RecOf(static_cast<btCollisionObject*>(p->m_clientObject));
       return w->Blocks(r, self, layer);
@@ -683,17 +690,11 @@ Vec3 World::Depenetrate(const btConvexShape& shape, Vec3 pos, const Rec* self, i
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
                              const btCollisionObjectWrapper*, int, int) override {
       float d = float(cp.getDistance());
-      if (d >= -1e-4f) return 0;
-      // Which way the normal points depends on the pair's order inside Bullet: take the sign
-      // that leads from the contact towards the probe's centre.
+      if (!(d < -1e-4f)) return 0;
+      // The normal lies on the second object and points at the first.
       Vec3 n = FromBt(cp.m_normalWorldOnB);
-      Vec3 at = FromBt(w0->getCollisionObject() == probe ? cp.getPositionWorldOnB()
-                                                         : cp.getPositionWorldOnA());
-      if (Dot(n, centre - at) < 0) n = -n;
-      if (-d > deepest) {
-        deepest = -d;
-        push = n * -d;
-      }
+      if (w0->getCollisionObject() != probe) n = -n;
+      if (n.finite() && n.sqrMagnitude() > 0.5f) contacts.push_back({n.normalized(), -d});
       return 0;
     }
   } cb;
@@ -703,12 +704,45 @@ Vec3 World::Depenetrate(const btConvexShape& shape, Vec3 pos, const Rec* self, i
   cb.probe = &probe;
   for (int i = 0; i < 4; ++i) {
     probe.setWorldTransform(ToBt(pos, Quat{}));
-    cb.centre = pos;
-    cb.deepest = 0;
-    cb.push = {};
+    cb.contacts.clear();
     world.contactTest(&probe, cb);
-    if (cb.deepest <= 0) break;
-    pos += cb.push;
+    if (cb.contacts.empty()) break;
+    // Deepest first, so that the order Bullet reports them in does not matter.
+    std::stable_sort(cb.contacts.begin(), cb.contacts.end(),
+                     [](const Contact& a, const Contact& b) { return a.depth > b.depth; });
+    std::vector<Contact> use;
+    for (Contact c : cb.contacts) {
+      if (c.normal.y < 0) {
+        Vec3 flat{c.normal.x, 0, c.normal.z};
+        float len = flat.magnitude();
+        if (len < 0.3f) continue;  // a ceiling: nothing sideways to gain
+        c.normal = flat / len;
+        c.depth /= len;
+      }
+      use.push_back(c);
+    }
+    bool moved = false;
+    while (!use.empty()) {
+      Vec3 push;
+      for (const Contact& c : use) {
+        float need = c.depth - Dot(push, c.normal);
+        if (need > 0) push += c.normal * need;
+      }
+      float len = push.magnitude();
+      if (len < 1e-6f) break;
+      SweepHit across = Ray(pos, push / len, len, self, layer);
+      if (!across.hit) {
+        pos += push;
+        moved = true;
+        break;
+      }
+      // A contact that pushes towards the face just met (a shelf against a wall, the capsule
+      // under both) is the one to give up; with none to blame the capsule stays.
+      size_t before = use.size();
+      std::erase_if(use, [&](const Contact& c) { return Dot(c.normal, across.normal) < -1e-3f; });
+      if (use.size() == before) break;
+    }
+    if (!moved) break;
   }
   return pos;
 }

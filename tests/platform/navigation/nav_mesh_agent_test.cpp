@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "platform/core/registry.h"
 #include "platform/navigation/nav_mesh.h"
 #include "platform/navigation/nav_mesh_agent.h"
@@ -54,6 +57,79 @@ TEST_F(AgentTest, ReachesTargetInOtherRoomThroughDoorwayAndStops) {
   EXPECT_LE(agent->remainingDistance(), agent->stoppingDistance + 0.05f);
   // It faces the way it last walked: towards +x, roughly.
   EXPECT_GT((agent->transform().rotation() * Vec3::forward()).x, 0.7f);
+}
+
+// A floor with a flight of five 0.2 steps up to a landing at 1.0 (x 0..4) and a 20 degree ramp
+// (x 6..10), both rising along +z from z = 4.
+class StairsTest : public AgentTest {
+ protected:
+  void SetUp() override {
+    level.Slab("Floor", -2, 12, -2, 14, 0);
+    for (int k = 0; k < 5; ++k) {
+      float top = 0.2f * (k + 1);
+      level.Slab("Step" + std::to_string(k), 0, 4, 4 + 0.5f * k, 10, top, top);
+    }
+    level.Ramp("Ramp", 8, 4, 20, 4, 6);
+  }
+  // Walks to `target` until it counts as arrived; false when it never does within 20 s.
+  bool WalkTo(Vec3 target) {
+    if (!agent->SetDestination(target)) return false;
+    for (int i = 0; i < 60 * 20; ++i) {
+      if (agent->ArrivedAt(target)) return true;
+      Frames(1);
+    }
+    return false;
+  }
+};
+
+TEST_F(StairsTest, WayPointsAboveTheFloorOnStepsAndRampsAreArrivedAt) {
+  Spawn({5, 0, 1});
+  const float ramp = 20 * kDeg2Rad;
+  struct Case {
+    const char* name;
+    Vec3 point;   // where the way point is
+    float floor;  // height of the walkable surface under it
+  } cases[] = {
+      {"on the floor, 0.5 up", {5, 0.5f, 0}, 0},
+      {"on the third step, 0.5 up", {2, 1.1f, 5.25f}, 0.6f},
+      {"on the landing, 0.5 up", {2, 1.5f, 8.5f}, 1.0f},
+      {"halfway up the ramp, 0.5 up",
+       {8, 3 * std::sin(ramp) + 0.5f, 4 + 3 * std::cos(ramp)},
+       3 * std::sin(ramp)},
+      {"at the foot of the ramp, on the floor", {8, 0, 2}, 0},
+      {"back on the floor, 1 up", {-1, 1, 1}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(agent->ArrivedAt(c.point));
+    ASSERT_TRUE(WalkTo(c.point));
+    Vec3 at = agent->transform().position();
+    float flat = Distance(Vec3{at.x, 0, at.z}, Vec3{c.point.x, 0, c.point.z});
+    EXPECT_NEAR(flat, agent->stoppingDistance, 0.1f);  // halts short, does not walk on
+    EXPECT_NEAR(at.y, c.floor, 0.15f);
+    // The way-point stop: sent to where she stands, she is still there.
+    ASSERT_TRUE(agent->SetDestination(at));
+    Frames(10);
+    EXPECT_TRUE(agent->ArrivedAt(c.point));
+  }
+}
+
+TEST_F(StairsTest, NearAsTheCrowFliesButUpTheStairsIsNotArrived) {
+  // Beside the landing on the floor, the way point on the landing's edge above her: 1.2 away
+  // through the air, a walk round by the steps.
+  Spawn({-0.4f, 0, 8.5f});
+  agent->stoppingDistance = 1.5f;
+  Frames(1);
+  const Vec3 up{0.4f, 1.0f, 8.5f};
+  EXPECT_LT(Distance(agent->transform().position(), up), agent->stoppingDistance);
+  EXPECT_FALSE(agent->ArrivedAt(up));
+  ASSERT_TRUE(WalkTo(up));
+  EXPECT_GT(agent->transform().position().y, 0.5f);  // she went up
+  // A point with no mesh near counts as the crow flies.
+  const Vec3 void_{50, 0, 50};
+  EXPECT_FALSE(agent->ArrivedAt(void_));
+  agent->transform().SetPosition({50, 0, 50.5f});
+  EXPECT_TRUE(agent->ArrivedAt(void_));
 }
 
 TEST_F(AgentTest, DisabledAgentDropsDestinationAndStopsWhereItIs) {

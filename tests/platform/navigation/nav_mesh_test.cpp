@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <DetourCommon.h>
+#include <DetourNavMesh.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "platform/navigation/nav_mesh.h"
+#include "platform/navigation/nav_mesh_cache.h"
 #include "support/engine_fixture.h"
 #include "support/physics_level.h"
 
@@ -35,8 +43,12 @@ TEST_F(NavMeshTest, NearestPointSnapsWithinRadiusAndNotBeyond) {
   untouched.position = {7, 7, 7};
   EXPECT_FALSE(NavMesh::SamplePosition({3, 5, 3}, untouched, 1));
   EXPECT_EQ(untouched.position, Vec3(7, 7, 7));
-  // Out in the void where no polygon is near at all.
+  // Out in the void where no polygon is near at all, and so far out that Detour's cell and
+  // distance arithmetic would overflow.
   EXPECT_FALSE(NavMesh::SamplePosition({100, 0, 100}, untouched, 2));
+  EXPECT_FALSE(NavMesh::SamplePosition({1e20f, 0, 3}, untouched, 2));
+  std::vector<Vec3> corners;
+  EXPECT_FALSE(NavMesh::CalculatePath({3, 0, 3}, {3, 0, -1e30f}, corners));
 }
 
 TEST_F(NavMeshTest, DoorsAndTriggersAreNotPartOfTheMesh) {
@@ -95,23 +107,117 @@ TEST_F(NavMeshTest, CacheGivesSameMeshFromFile) {
   EXPECT_NE(nav().info().cacheFile, first.cacheFile);
 }
 
-TEST_F(NavMeshTest, DamagedCacheIsRebuiltWithOneWarning) {
+// A cache file's tile, as Detour lays it out, to be tampered with.
+struct TileLayout {
+  explicit TileLayout(std::vector<unsigned char>& d) : data(d) {
+    std::memcpy(&h, d.data(), sizeof h);
+    size_t at = dtAlign4(sizeof(dtMeshHeader));
+    auto take = [&](size_t& field, size_t bytes) {
+      field = at;
+      at += dtAlign4(int(bytes));
+    };
+    take(verts, 12 * h.vertCount);
+    take(polys, sizeof(dtPoly) * h.polyCount);
+    take(links, sizeof(dtLink) * h.maxLinkCount);
+    take(detailMeshes, sizeof(dtPolyDetail) * h.detailMeshCount);
+    take(detailVerts, 12 * h.detailVertCount);
+    take(detailTris, 4 * h.detailTriCount);
+    take(bvTree, sizeof(dtBVNode) * h.bvNodeCount);
+  }
+  template <class T>
+  void Edit(size_t offset, void (*change)(T&, const dtMeshHeader&)) {
+    T v;
+    std::memcpy(&v, data.data() + offset, sizeof v);
+    change(v, h);
+    std::memcpy(data.data() + offset, &v, sizeof v);
+  }
+  std::vector<unsigned char>& data;
+  dtMeshHeader h;
+  size_t verts, polys, links, detailMeshes, detailVerts, detailTris, bvTree;
+};
+
+// Damaged files, files that pass the header's checks but would make Detour read out of bounds,
+// and things that are no file at all: each is one warning naming the file, and the mesh is
+// built again.
+TEST_F(NavMeshTest, HostileCacheFilesAreRefusedAndTheMeshRebuilt) {
   Restart(true);
   TwoRooms();
   ASSERT_TRUE(nav().Ensure());
-  std::string file = nav().info().cacheFile;
-  std::vector<unsigned char> built = nav().meshData();
-  for (int damage = 0; damage < 2; ++damage) {
-    {
-      std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
-      if (damage == 0) {
-        f.seekp(200);
-        f.write("garbage!", 8);
-      } else {
-        f.close();
-        std::filesystem::resize_file(file, 100);
-      }
-    }
+  const std::string file = nav().info().cacheFile;
+  const unsigned long long hash = nav().info().hash;
+  const std::vector<unsigned char> built = nav().meshData();
+  using Tamper = std::function<void(TileLayout&)>;
+  struct Case {
+    const char* name;
+    Tamper tamper;
+  } tiles[] = {
+      {"vertex index out of range",
+       [](TileLayout& t) {
+         t.Edit<dtPoly>(t.polys, [](dtPoly& p, const dtMeshHeader&) { p.verts[1] = 0xfff0; });
+       }},
+      {"seven vertices in a polygon",
+       [](TileLayout& t) {
+         t.Edit<dtPoly>(t.polys, [](dtPoly& p, const dtMeshHeader&) { p.vertCount = 7; });
+       }},
+      {"neighbour out of range",
+       [](TileLayout& t) {
+         t.Edit<dtPoly>(t.polys + sizeof(dtPoly), [](dtPoly& p, const dtMeshHeader& h) {
+           p.neis[0] = static_cast<unsigned short>(h.polyCount + 5);
+         });
+       }},
+      {"off-mesh polygon among ground ones",
+       [](TileLayout& t) {
+         t.Edit<dtPoly>(t.polys, [](dtPoly& p, const dtMeshHeader&) { p.setType(1); });
+       }},
+      {"detail vertices out of range",
+       [](TileLayout& t) {
+         t.Edit<dtPolyDetail>(t.detailMeshes, [](dtPolyDetail& d, const dtMeshHeader& h) {
+           d.vertBase = unsigned(h.detailVertCount);
+           d.vertCount = 4;
+         });
+       }},
+      {"detail mesh without triangles",
+       [](TileLayout& t) {
+         t.Edit<dtPolyDetail>(t.detailMeshes,
+                              [](dtPolyDetail& d, const dtMeshHeader&) { d.triCount = 0; });
+       }},
+      {"detail mesh without a boundary edge",
+       [](TileLayout& t) {
+         dtPolyDetail d;
+         std::memcpy(&d, t.data.data() + t.detailMeshes, sizeof d);
+         for (unsigned k = 0; k < d.triCount; ++k)
+           t.data[t.detailTris + (d.triBase + k) * 4 + 3] = 0;
+       }},
+      {"detail triangle vertex out of range",
+       [](TileLayout& t) {
+         t.Edit<unsigned char>(t.detailTris,
+                               [](unsigned char& c, const dtMeshHeader&) { c = 250; });
+       }},
+      {"tree leaf out of range",
+       [](TileLayout& t) {
+         t.Edit<dtBVNode>(t.bvTree, [](dtBVNode& n, const dtMeshHeader& h) { n.i = h.polyCount; });
+       }},
+      {"tree escape beyond its end",
+       [](TileLayout& t) {
+         t.Edit<dtBVNode>(t.bvTree,
+                          [](dtBVNode& n, const dtMeshHeader& h) { n.i = -h.bvNodeCount - 1; });
+       }},
+      {"bounds that are not numbers",
+       [](TileLayout& t) {
+         t.Edit<dtMeshHeader>(
+             0, [](dtMeshHeader& h, const dtMeshHeader&) { h.bmin[0] = std::nanf(""); });
+       }},
+      {"counts that do not match the size",
+       [](TileLayout& t) {
+         t.Edit<dtMeshHeader>(0, [](dtMeshHeader& h, const dtMeshHeader&) { h.vertCount += 3; });
+       }},
+      {"tile off the origin",
+       [](TileLayout& t) {
+         t.Edit<dtMeshHeader>(0, [](dtMeshHeader& h, const dtMeshHeader&) { h.x = 3; });
+       }},
+  };
+  auto expectRebuilt = [&](const std::string& what) {
+    SCOPED_TRACE(what);
     Restart(true);
     log->lines.clear();
     TwoRooms();
@@ -119,7 +225,50 @@ TEST_F(NavMeshTest, DamagedCacheIsRebuiltWithOneWarning) {
     EXPECT_FALSE(nav().info().fromCache);
     EXPECT_EQ(nav().meshData(), built);
     EXPECT_EQ(log->CountLevel(LogLevel::Warning), 1);
+    EXPECT_TRUE(log->Contains(file));
+    NavMeshHit hit;
+    EXPECT_TRUE(NavMesh::SamplePosition({3, 0, 3}, hit, 1));
+  };
+  auto writeFile = [&](const std::vector<unsigned char>& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  };
+  for (const Case& c : tiles) {
+    std::vector<unsigned char> tile = built;
+    TileLayout layout(tile);
+    c.tamper(layout);
+    writeFile(NavMeshCache::Encode(hash, tile));  // a checksum that matches the damage
+    expectRebuilt(c.name);
+    // The rebuild put a good file back.
+    std::string why;
+    EXPECT_EQ(NavMeshCache::Read(file, hash, why), built) << why;
   }
+  // Damage the header's checksum catches, and a file cut short.
+  namespace fs = std::filesystem;
+  {
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(200);
+    f.write("garbage!", 8);
+  }
+  expectRebuilt("bytes overwritten");
+  fs::resize_file(file, 100);
+  expectRebuilt("a file cut short");
+  // Not a file at all.
+  fs::remove(file);
+  fs::create_directory(file);
+  expectRebuilt("a directory");
+  fs::remove(file);
+  ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+  expectRebuilt("a FIFO, never waited on");
+  fs::remove(file);
+  writeFile(NavMeshCache::Encode(hash, built));
+  fs::resize_file(file, NavMeshCache::kMaxBytes + 1);
+  expectRebuilt("a file over the size cap");
+  fs::remove(file);
+  // The cache folder is a file: nothing can be stored, the mesh is built every time.
+  fs::remove_all(fs::path(file).parent_path());
+  std::ofstream(fs::path(file).parent_path().string(), std::ios::binary) << "x";
+  expectRebuilt("a file in the cache folder's place");
 }
 
 TEST_F(NavMeshTest, NoDataFolderMeansNoCache) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 #include "platform/physics/character_controller.h"
 #include "platform/physics/physics.h"
@@ -29,6 +30,14 @@ class CapsuleTest : public EngineTest {
     }
   }
   Vec3 Foot() const { return cc->footPosition(); }
+  // A new engine with a floor at y = 0 (x -10..10, z -10..20) and what `build` adds.
+  void FreshLevel(const std::function<void(PhysicsLevel&)>& build) {
+    engine = nullptr;
+    Restart();
+    level = PhysicsLevel(*engine);
+    level.Slab("Floor", -10, 10, -10, 20, 0);
+    build(level);
+  }
 
   PhysicsLevel level{*engine};
   CharacterController* cc = nullptr;
@@ -126,11 +135,7 @@ TEST_F(CapsuleTest, LevelCases) {
   };
   for (const LevelCase& c : cases) {
     SCOPED_TRACE(c.name);
-    engine = nullptr;
-    Restart();
-    level = PhysicsLevel(*engine);
-    level.Slab("Floor", -10, 10, -10, 20, 0);
-    c.build(level);
+    FreshLevel(c.build);
     Spawn(c.start);
     Walk(c.speed, c.frames);
     Vec3 f = Foot();
@@ -144,6 +149,130 @@ TEST_F(CapsuleTest, LevelCases) {
     if ((Foot() - c.expected).magnitude() < c.tolerance) {
       EXPECT_LT((Foot() - before).magnitude(), c.speed.magnitude() / 60 * 5 + 1e-3f);
     }
+  }
+}
+
+// A capsule put where it overlaps the level (a respawn point too near a wall, a teleport, a
+// height that grew) is pushed out along the contact's normal by its depth: back to the side its
+// axis is on, never through a wall and never into the floor.
+struct OverlapCase {
+  const char* name;
+  std::function<void(PhysicsLevel&)> build;
+  Vec3 foot;  // where the capsule is put
+  // Where the foot may end: inside [lo, hi] on each axis.
+  Vec3 lo, hi;
+};
+
+TEST_F(CapsuleTest, OverlapsArePushedOutByTheContact) {
+  for (const float r : {0.5f, 0.35f}) {
+    // A wall 0.2 thick whose face is at z = 2; the next room lies beyond z = 2.2.
+    auto wall = [](PhysicsLevel& l) { l.Box("Wall", {0, 1.5f, 2.1f}, {8, 3, 0.2f}); };
+    auto corner = [](PhysicsLevel& l) {
+      l.Box("WallX", {2.1f, 1.5f, 0}, {0.2f, 3, 8});
+      l.Box("WallZ", {0, 1.5f, 2.1f}, {8, 3, 0.2f});
+    };
+    const float face = 2 - r;  // the foot's z touching the wall
+    std::vector<OverlapCase> cases;
+    // Put `d` into the obstacle at z = 2 from the room's side; ends touching it, on the floor.
+    auto backToFace = [&](const char* name, std::function<void(PhysicsLevel&)> build, float d) {
+      cases.push_back({name,
+                       std::move(build),
+                       {0, 0, face + d},
+                       {-1e-3f, -0.01f, face - 0.06f},
+                       {1e-3f, 0.03f, face + 1e-3f}});
+    };
+    for (float d : {0.01f, 0.03f, 0.05f, 0.2f, 0.3f}) backToFace("into a wall", wall, d);
+    for (float d : {0.02f, 0.2f, 0.3f})
+      cases.push_back({"into a wall from the next room",
+                       wall,
+                       {0, 0, 2.2f + r - d},
+                       {-1e-3f, -0.01f, 2.2f + r - 1e-3f},
+                       {1e-3f, 0.03f, 2.2f + r + 0.06f}});
+    for (float d : {0.01f, 0.05f, 0.2f, 0.4f})
+      cases.push_back({"into the floor",
+                       [](PhysicsLevel&) {},
+                       {0, -d, 0},
+                       {-1e-3f, -1e-3f, -1e-3f},
+                       {1e-3f, 0.05f, 1e-3f}});
+    for (float d : {0.03f, 0.2f, 0.3f})
+      cases.push_back({"into a corner",
+                       corner,
+                       {face + d, 0, face + d},
+                       {face - 0.06f, -0.01f, face - 0.06f},
+                       {face + 1e-3f, 0.03f, face + 1e-3f}});
+    // Into the wall and the floor at once.
+    cases.push_back({"into a wall and the floor",
+                     wall,
+                     {0, -0.1f, face + 0.2f},
+                     {-1e-3f, -1e-3f, face - 0.06f},
+                     {1e-3f, 0.05f, face + 1e-3f}});
+    // A wall as thin as a door leaf: whichever side the axis is on, it stays there.
+    auto thin = [](PhysicsLevel& l) { l.Box("Thin", {0, 1.5f, 2.025f}, {8, 3, 0.05f}); };
+    for (float d : {0.05f, 0.3f, r - 0.02f}) backToFace("into a thin wall", thin, d);
+    // Under a shelf that ends short of the wall, head in the shelf and body in the wall: the
+    // shelf's shortest way out is into the wall, the wall's back into the room; the wall wins.
+    auto shelf = [&](PhysicsLevel& l) {
+      wall(l);
+      l.Slab("Shelf", -0.8f, 0.8f, 0.2f, 1.8f, 1.8f, 0.3f);
+    };
+    for (float d : {0.01f, 0.03f, 0.05f, 0.2f, 0.3f})
+      backToFace("under a shelf, into the wall behind it", shelf, d);
+    // Standing up under a shelf: the overlap above is not resolved by pushing into the floor.
+    cases.push_back({"head in a shelf",
+                     [](PhysicsLevel& l) { l.Slab("Shelf", -2, 2, -2, 2, 2, 0.4f); },
+                     {0, 0, 0},
+                     {-1e-3f, -0.01f, -1e-3f},
+                     {1e-3f, 0.03f, 1e-3f}});
+    for (const OverlapCase& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " at " + ToString(c.foot));
+      FreshLevel(c.build);
+      Spawn(c.foot);
+      cc->radius = r;
+      Walk({}, 3);
+      Vec3 f = Foot();
+      EXPECT_TRUE(f.x >= c.lo.x && f.x <= c.hi.x) << ToString(f);
+      EXPECT_TRUE(f.y >= c.lo.y && f.y <= c.hi.y) << ToString(f);
+      EXPECT_TRUE(f.z >= c.lo.z && f.z <= c.hi.z) << ToString(f);
+      EXPECT_TRUE(cc->isGrounded());
+      // Out of the overlap it rests and walks along the wall as before.
+      Vec3 rest = Foot();
+      Walk({}, 5);
+      EXPECT_LT((Foot() - rest).magnitude(), 1e-3f);
+      Walk({1, 0, 0}, 30);
+      EXPECT_NEAR(Foot().y, rest.y, 0.03f);
+      EXPECT_NEAR(Foot().z, rest.z, 0.03f);
+    }
+  }
+}
+
+// Capsules dropped anywhere in a grid of rooms, overlapping walls, corners, doorway jambs and
+// the floor in every combination: each ends out of the floor, in the room its axis was in, no
+// farther than its radius from where it was put.
+TEST_F(CapsuleTest, OverlapsAnywhereInRoomsStayInTheirRoom) {
+  level.Rooms(2, 2);
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> u(0, 1);
+  // Axes inside a wall have no side to go back to; those places are left out.
+  auto inWall = [](float v) {
+    float m = std::fmod(v, 6.f);
+    return m < 0.12f || m > 5.88f;
+  };
+  int tried = 0;
+  while (tried < 300) {
+    float r = u(rng) < 0.5f ? 0.35f : 0.5f, h = u(rng) < 0.5f ? 2.f : 1.f;
+    Vec3 foot{u(rng) * 12, -0.3f + u(rng) * 0.6f, u(rng) * 12};
+    if (inWall(foot.x) || inWall(foot.z)) continue;
+    ++tried;
+    cc = level.Capsule("P", foot, h, r);
+    Walk({}, 1);
+    Vec3 f = Foot();
+    SCOPED_TRACE(ToString(foot) + " radius " + std::to_string(r) + " -> " + ToString(f));
+    EXPECT_EQ(std::floor(f.x / 6), std::floor(foot.x / 6));
+    EXPECT_EQ(std::floor(f.z / 6), std::floor(foot.z / 6));
+    EXPECT_GT(f.y, -0.01f);
+    EXPECT_LT((Vec3{f.x, 0, f.z} - Vec3{foot.x, 0, foot.z}).magnitude(), r + 0.05f);
+    engine->Destroy(cc->gameObject());
+    Frames(1);
   }
 }
 
