@@ -578,9 +578,10 @@ void Renderer::DrawScene(int w, int h) {
       ++stats_.meshesCulled;
       continue;
     }
-    // Sorted by the nearest point of the bounds, so that a big wall or floor the camera stands
-    // by is drawn before what it hides.
-    d.depth = vc.z - r;
+    // By the centre: furniture before the walls and floor behind it. (By the nearest point of
+    // the bounds, the room's big surfaces come first and are shaded under everything: a
+    // fifth more work in the house.)
+    d.depth = vc.z;
     draws_[kept++] = d;
   }
   draws_.resize(kept);
