@@ -1,10 +1,17 @@
-// Frames per second of the demo room at 1280x720 on whatever OpenGL is here (Mesa's software
-// renderer on the team's machines): the scene's frame step plus drawing, finished with glFinish.
+// Frame times of the demo room and the house at 1280x720 on whatever OpenGL is here (Mesa's
+// software renderer on the team's machines): the scene's frame step plus drawing, finished with
+// glFinish. Reports the median and the 99th percentile, and the 3D resolution scale the renderer
+// settled on. Measure a small machine pinned to two cores:
+//   LP_NUM_THREADS=2 taskset -c 0,1 build/release/wakehouse-bench --benchmark_filter=Render
+// WAKEHOUSE_RENDER_SCALE=1 pins the scale (what a frame at full resolution costs).
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -20,33 +27,69 @@ namespace {
 
 constexpr int kW = 1280, kH = 720;
 
-// Runs frames of the demo room and reports the median frame rate.
-void MeasureDemoRoom(benchmark::State& state, const std::function<void(Renderer&)>& present) {
+// CPU time of the whole process (the renderer's threads included): on a busy machine the wall
+// time of a frame says as much about the neighbours as about us.
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+struct SceneRun {
+  const char* scene;
+  // Called once after loading (to get past the start of play), then before every frame.
+  std::function<void(Engine&)> setUp;
+  std::function<void(Engine&, int frame)> step;
+};
+
+void Measure(benchmark::State& state, const SceneRun& run,
+             const std::function<void(Renderer&)>& present) {
   Log::SetStderr(false);
   {
     Engine engine;
-    if (!engine.scenes().LoadNow("DemoRoom")) {
-      state.SkipWithError("the demo room does not load");
+    if (!engine.scenes().LoadNow(run.scene)) {
+      state.SkipWithError("the scene does not load");
+      Log::SetStderr(true);
       return;
     }
     Renderer& r = engine.service<Renderer>();
+    if (const char* pin = std::getenv("WAKEHOUSE_RENDER_SCALE")) r.resolution.Pin(std::atof(pin));
+    if (run.setUp) run.setUp(engine);
     engine.Frame();
-    r.Render(kW, kH);  // warm up: shaders, meshes, textures
-    glFinish();
+    // Warm up: shaders, meshes, textures, and the resolution scale finding its level.
+    for (int i = 0; i < 60; ++i) {
+      auto t0 = std::chrono::steady_clock::now();
+      r.Render(kW, kH);
+      glFinish();
+      r.resolution.Update(
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
     std::vector<double> times;
+    int frame = 0;
+    double cpu0 = ProcessCpuSeconds();
     for (auto _ : state) {
       auto t0 = std::chrono::steady_clock::now();
+      if (run.step) run.step(engine, frame++);
       engine.Frame();
       r.Render(kW, kH);
       present(r);
       glFinish();
       double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      r.resolution.Update(s);
       state.SetIterationTime(s);
       times.push_back(s);
     }
+    double cpu = ProcessCpuSeconds() - cpu0;
     std::sort(times.begin(), times.end());
     if (!times.empty()) {
-      state.counters["fps_median"] = 1.0 / times[times.size() / 2];
+      state.counters["cpu_ms"] = cpu * 1000 / static_cast<double>(times.size());
+      auto at = [&](double q) {
+        return times[std::min(times.size() - 1, static_cast<size_t>(q * times.size()))];
+      };
+      state.counters["median_ms"] = at(0.5) * 1000;
+      state.counters["p99_ms"] = at(0.99) * 1000;
+      state.counters["fps_median"] = 1.0 / at(0.5);
+      state.counters["scale"] = r.resolution.scale();
       state.counters["draws"] = r.stats().drawCalls;
       state.counters["lights"] = r.stats().lights;
     }
@@ -55,22 +98,33 @@ void MeasureDemoRoom(benchmark::State& state, const std::function<void(Renderer&
   Log::SetStderr(true);
 }
 
-void BM_RenderDemoRoomOffscreen(benchmark::State& state) {
+const SceneRun kDemoRoom{"DemoRoom", nullptr, nullptr};
+
+// The house after the wake-up with the old woman away, the player turning on the spot so that
+// every wall, the furniture and the lamps pass through the view.
+const SceneRun kEnemyHouse{"EnemyHouse",
+                           [](Engine& e) {
+                             e.RunFor(9);
+                             if (GameObject* enemy = e.Find("Enemy")) enemy->SetActive(false);
+                           },
+                           [](Engine& e, int frame) {
+                             if (GameObject* p = e.Find("Player"))
+                               p->transform.SetPositionAndRotation(
+                                   {3, 1, 3}, Euler(0, static_cast<float>(frame) * 1.2f, 0));
+                           }};
+
+void Offscreen(benchmark::State& state, const SceneRun& run) {
   std::string err;
   auto gl = HeadlessGl::Create(&err);
   if (!gl) {
     state.SkipWithError(("no offscreen OpenGL: " + err).c_str());
     return;
   }
-  MeasureDemoRoom(state, [](Renderer&) {});
+  Measure(state, run, [](Renderer&) {});
 }
-BENCHMARK(BM_RenderDemoRoomOffscreen)
-    ->UseManualTime()
-    ->Iterations(300)
-    ->Unit(benchmark::kMillisecond);
 
-// The same through a real (hidden) window under X: adds the copy to the window and the swap.
-void BM_RenderDemoRoomWindowed(benchmark::State& state) {
+// Through a real (hidden) window under X: adds the copy to the window and the swap.
+void Windowed(benchmark::State& state, const SceneRun& run) {
   if (!DisplayAvailable()) {
     state.SkipWithError("no display (run under xvfb-run)");
     return;
@@ -85,12 +139,37 @@ void BM_RenderDemoRoomWindowed(benchmark::State& state) {
     state.SkipWithError(("no window: " + err).c_str());
     return;
   }
-  MeasureDemoRoom(state, [&](Renderer& r) {
+  Measure(state, run, [&](Renderer& r) {
     r.Present();
     win->Swap();
   });
 }
+
+void BM_RenderDemoRoomOffscreen(benchmark::State& s) {
+  Offscreen(s, kDemoRoom);
+}
+void BM_RenderDemoRoomWindowed(benchmark::State& s) {
+  Windowed(s, kDemoRoom);
+}
+void BM_RenderEnemyHouseOffscreen(benchmark::State& s) {
+  Offscreen(s, kEnemyHouse);
+}
+void BM_RenderEnemyHouseWindowed(benchmark::State& s) {
+  Windowed(s, kEnemyHouse);
+}
+BENCHMARK(BM_RenderDemoRoomOffscreen)
+    ->UseManualTime()
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderDemoRoomWindowed)
+    ->UseManualTime()
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderEnemyHouseOffscreen)
+    ->UseManualTime()
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderEnemyHouseWindowed)
     ->UseManualTime()
     ->Iterations(300)
     ->Unit(benchmark::kMillisecond);

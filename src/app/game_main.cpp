@@ -70,6 +70,7 @@ int Run(const GameOptions& opt) {
     // ---- windowed: real frame times, rendering, --screenshot after the last frame ----
     WindowOptions wo;
     wo.screenshot = opt.screenshot;
+    wo.renderScale = opt.renderScale;
     wo.frames = static_cast<int>(opt.frames);
     wo.fallbackFrames = scenario ? -1 : static_cast<int>(kHeadlessDemoFrames);
     code = RunWindowed(engine, wo);

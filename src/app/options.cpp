@@ -13,6 +13,8 @@ const char* kGameUsage =
     "  --scene NAME        start in scene NAME (assets/scenes/NAME.scene.json)\n"
     "  --scenario FILE     play a scripted run; exit 1 when an expectation fails, 4 at its limit\n"
     "  --screenshot PATH   write a PNG of the last frame (windowed)\n"
+    "  --render-scale S    draw the 3D scene at S (0.25..1) of the window's size; default\n"
+    "                      auto: lower while frames miss 60 fps, back up when they fit\n"
     "  --log-json          log as JSON lines on stderr\n"
     "  --help              this text\n";
 
@@ -58,7 +60,18 @@ std::optional<GameOptions> ParseGameOptions(const std::vector<std::string>& args
       ok = value(o.scenario);
     else if (a == "--screenshot")
       ok = value(o.screenshot);
-    else {
+    else if (a == "--render-scale") {
+      std::string v;
+      ok = value(v);
+      if (ok && v != "auto") {
+        auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), o.renderScale);
+        if (ec != std::errc() || p != v.data() + v.size() || !(o.renderScale >= 0.25) ||
+            o.renderScale > 1) {
+          *error = "--render-scale needs auto or a number from 0.25 to 1, not '" + v + "'";
+          ok = false;
+        }
+      }
+    } else {
       *error = "unknown option '" + a + "'";
       ok = false;
     }

@@ -11,6 +11,7 @@ struct GameOptions {
   long frames = -1;  // -1: until the game quits (headless demo: a default length)
   long seed = -1;
   std::string dataDir, scene, scenario, screenshot;
+  double renderScale = 0;  // --render-scale: 0 adapts, else the pinned share (0.25..1)
   bool logJson = false;
   bool help = false;
 };

@@ -75,8 +75,10 @@ void DevTools::Update(float dt, Renderer& r) {
     worst_ = std::max(worst_, dt);
     if (fpsTimer_ >= 0.5f || r.overlayText.empty()) {
       float fps = fpsTimer_ > 0 ? static_cast<float>(fpsFrames_) / fpsTimer_ : 0;
-      r.overlayText = fmt::format("{:.0f} fps  {:.1f} ms worst  {} draws{}", fps, worst_ * 1000,
-                                  r.stats().drawCalls, flying_ ? "  [free camera]" : "");
+      r.overlayText =
+          fmt::format("{:.0f} fps  {:.1f} ms worst  {} draws  3D {:.0f}%{}{}", fps, worst_ * 1000,
+                      r.stats().drawCalls, r.resolution.scale() * 100,
+                      r.resolution.pinned() ? " (pinned)" : "", flying_ ? "  [free camera]" : "");
       fpsTimer_ = 0;
       fpsFrames_ = 0;
       worst_ = 0;

@@ -63,8 +63,11 @@ MeshData MakeBox() {
   MeshData m;
   const Vec3 normals[] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
   for (Vec3 n : normals) {
-    Vec3 u = std::fabs(n.y) > 0.5f ? Vec3{1, 0, 0} : Vec3{0, 1, 0};
-    Vec3 v = Cross(n, u);
+    // Side faces run the texture's first axis along the ground and the second one up, so a
+    // scaled box (a wall) tiles as its scene says: "tiling": [along the wall, up the wall].
+    bool flat = std::fabs(n.y) > 0.5f;
+    Vec3 v = flat ? Cross(n, Vec3{1, 0, 0}) : Vec3{0, 1, 0};
+    Vec3 u = flat ? Vec3{1, 0, 0} : Cross(n, v);
     AddQuad(m, n * 0.5f, n, u, v);
   }
   Orient(m);

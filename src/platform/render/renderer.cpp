@@ -19,8 +19,14 @@ namespace wh {
 
 namespace {
 
+// Lights the scene gathers per frame, and lights one object is shaded by: the ones whose reach
+// touches its bounds. Software rendering runs the light loop for every pixel, so each light an
+// object does not need is pure cost.
 constexpr int kMaxLights = 8;
+constexpr int kMaxObjectLights = 4;
 
+// Fog goes by the distance along the view direction: unlike the distance to the eye it is exact
+// when interpolated across a large wall, so it is worked out per vertex.
 const char* kLitVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -30,9 +36,12 @@ uniform mat4 uViewProj;
 uniform mat3 uNormalMat;
 uniform vec2 uTiling;
 uniform float uOutline;
+uniform vec3 uCamPos;
+uniform vec3 uCamFwd;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
+out float vDepth;
 void main() {
   vec3 n = normalize(uNormalMat * aNormal);
   vec4 w = uModel * vec4(aPos, 1.0);
@@ -40,26 +49,30 @@ void main() {
   vWorld = w.xyz;
   vNormal = n;
   vUv = aUv * uTiling;
+  vDepth = dot(w.xyz - uCamPos, uCamFwd);
   gl_Position = uViewProj * w;
 }
 )";
 
-// Lights: pos.w is the type (0 spot, 1 directional, 2 point), dir.w the cosine of the spot's half
-// angle, color.w the range.
+// The object's lights come grouped: directional, then spot, then point lights, so that each loop
+// runs without a branch on the light's type. pos.w is 1 / range^2, dir.w the cosine of the spot's
+// outer half angle, color.w 1 / (inner cosine - outer cosine).
 const char* kLitFs = R"(#version 330 core
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
+in float vDepth;
 uniform sampler2D uTex;
 uniform vec4 uColor;
 uniform vec3 uEmission;
 uniform int uUnlit;
 uniform vec3 uAmbient;
-uniform vec3 uCamPos;
-uniform int uLightCount;
-uniform vec4 uLightPos[8];
-uniform vec4 uLightDir[8];
-uniform vec4 uLightColor[8];
+uniform int uDirCount;
+uniform int uSpotCount;
+uniform int uPointCount;
+uniform vec4 uLightPos[4];
+uniform vec4 uLightDir[4];
+uniform vec4 uLightColor[4];
 uniform vec3 uFog;
 uniform vec3 uFogColor;
 out vec4 frag;
@@ -68,31 +81,25 @@ void main() {
   if (uUnlit != 0) { frag = vec4(base.rgb, 1.0); return; }
   vec3 n = normalize(vNormal);
   vec3 light = uAmbient;
-  for (int i = 0; i < uLightCount; ++i) {
-    vec3 L;
-    float att = 1.0;
-    if (uLightPos[i].w == 1.0) {
-      L = -uLightDir[i].xyz;
-    } else {
-      vec3 d = uLightPos[i].xyz - vWorld;
-      float dist = length(d);
-      L = d / max(dist, 1e-4);
-      float x = min(dist / uLightColor[i].w, 1.0);
-      att = (1.0 - x * x);
-      att *= att;
-      if (uLightPos[i].w == 0.0) {
-        float c = dot(-L, uLightDir[i].xyz);
-        float outer = uLightDir[i].w;
-        att *= smoothstep(outer, mix(outer, 1.0, 0.3), c);
-      }
-    }
-    light += uLightColor[i].rgb * (max(dot(n, L), 0.0) * att);
+  int i = 0;
+  for (int k = 0; k < uDirCount; ++k, ++i)
+    light += uLightColor[i].rgb * max(dot(n, -uLightDir[i].xyz), 0.0);
+  for (int k = 0; k < uSpotCount; ++k, ++i) {
+    vec3 d = uLightPos[i].xyz - vWorld;
+    float d2 = dot(d, d);
+    vec3 L = d * inversesqrt(max(d2, 1e-8));
+    float att = max(1.0 - d2 * uLightPos[i].w, 0.0);
+    float cone = clamp((dot(-L, uLightDir[i].xyz) - uLightDir[i].w) * uLightColor[i].w, 0.0, 1.0);
+    light += uLightColor[i].rgb * (max(dot(n, L), 0.0) * att * att * cone * cone * (3.0 - 2.0 * cone));
+  }
+  for (int k = 0; k < uPointCount; ++k, ++i) {
+    vec3 d = uLightPos[i].xyz - vWorld;
+    float d2 = dot(d, d);
+    float att = max(1.0 - d2 * uLightPos[i].w, 0.0);
+    light += uLightColor[i].rgb * (max(dot(n, d), 0.0) * inversesqrt(max(d2, 1e-8)) * att * att);
   }
   vec3 col = base.rgb * light + uEmission;
-  if (uFog.z > 0.0) {
-    float f = clamp((uFog.y - length(vWorld - uCamPos)) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
-    col = mix(uFogColor, col, f);
-  }
+  if (uFog.z > 0.0) col = mix(uFogColor, col, clamp((uFog.x - vDepth) * uFog.y, 0.0, 1.0));
   frag = vec4(col, 1.0);
 }
 )";
@@ -179,10 +186,6 @@ bool SafeAssetName(const std::string& n) {
   return !n.empty() && n.front() != '/' && n.find("..") == std::string::npos;
 }
 
-struct LightData {
-  float pos[4], dir[4], color[4];
-};
-
 float MaxScale(const Mat4& m) {
   float s = 0;
   for (int c = 0; c < 3; ++c) s = std::max(s, Vec3{m.at(0, c), m.at(1, c), m.at(2, c)}.magnitude());
@@ -196,14 +199,6 @@ Renderer::Renderer(Engine& e) : engine_(e) {}
 Renderer::~Renderer() {
   // Only with a context still current; otherwise the context took the objects with it.
   if (gpuReady_ && HasCurrentContext()) ReleaseGpu();
-}
-
-int Renderer::U(const char* name) {
-  auto it = litUniforms_.find(name);
-  if (it != litUniforms_.end()) return it->second;
-  int loc = glGetUniformLocation(litProgram_, name);
-  litUniforms_[name] = loc;
-  return loc;
 }
 
 bool Renderer::InitGpu() {
@@ -222,6 +217,13 @@ bool Renderer::InitGpu() {
     Log::Errorf("render: shaders failed to build: {}", log);
     return false;
   }
+  auto at = [this](const char* name) { return glGetUniformLocation(litProgram_, name); };
+  u_ = {at("uModel"),    at("uViewProj"), at("uNormalMat"),  at("uTiling"),    at("uOutline"),
+        at("uCamPos"),   at("uCamFwd"),   at("uTex"),        at("uColor"),     at("uEmission"),
+        at("uUnlit"),    at("uAmbient"),  at("uDirCount"),   at("uSpotCount"), at("uPointCount"),
+        at("uLightPos"), at("uLightDir"), at("uLightColor"), at("uFog"),       at("uFogColor")};
+  uiMode_ = glGetUniformLocation(uiProgram_, "uMode");
+  uiScreen_ = glGetUniformLocation(uiProgram_, "uScreen");
   glGenVertexArrays(1, &uiVao_);
   glGenBuffers(1, &uiVbo_);
   glBindVertexArray(uiVao_);
@@ -267,34 +269,37 @@ void Renderer::ReleaseGpu() {
   glDeleteVertexArrays(1, &uiVao_);
   glDeleteProgram(litProgram_);
   glDeleteProgram(uiProgram_);
-  if (fbo_) glDeleteFramebuffers(1, &fbo_);
-  if (colorRb_) glDeleteRenderbuffers(1, &colorRb_);
-  if (depthRb_) glDeleteRenderbuffers(1, &depthRb_);
-  fbo_ = colorRb_ = depthRb_ = 0;
-  fbW_ = fbH_ = 0;
-  litUniforms_.clear();
+  FreeTarget(frame_);
+  FreeTarget(scene_);
   gpuReady_ = false;
   haveFrame_ = false;
 }
 
-void Renderer::EnsureTarget(int w, int h) {
-  if (fbo_ && w == fbW_ && h == fbH_) return;
-  if (!fbo_) {
-    glGenFramebuffers(1, &fbo_);
-    glGenRenderbuffers(1, &colorRb_);
-    glGenRenderbuffers(1, &depthRb_);
+void Renderer::EnsureTarget(Target& t, int w, int h) {
+  if (t.fbo && w == t.w && h == t.h) return;
+  if (!t.fbo) {
+    glGenFramebuffers(1, &t.fbo);
+    glGenRenderbuffers(1, &t.color);
+    glGenRenderbuffers(1, &t.depth);
   }
-  glBindRenderbuffer(GL_RENDERBUFFER, colorRb_);
+  glBindRenderbuffer(GL_RENDERBUFFER, t.color);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-  glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
+  glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
+  glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.color);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depth);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
     Log::Error("render: the frame buffer is incomplete");
-  fbW_ = w;
-  fbH_ = h;
+  t.w = w;
+  t.h = h;
+}
+
+void Renderer::FreeTarget(Target& t) {
+  if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
+  if (t.color) glDeleteRenderbuffers(1, &t.color);
+  if (t.depth) glDeleteRenderbuffers(1, &t.depth);
+  t = {};
 }
 
 Renderer::GpuMesh Renderer::Upload(const MeshData& m) {
@@ -337,6 +342,8 @@ unsigned Renderer::UploadTexture(const Bitmap& b, bool mipmaps) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   if (mipmaps) {
+    // Without mipmaps a distant or slanted wall samples scattered texels: shimmer, and slow
+    // on a software renderer, which then reads all over the picture.
     glGenerateMipmap(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
   } else {
@@ -433,13 +440,67 @@ bool Renderer::Render(int width, int height) {
   Screen::SetSize(width, height);
   UISystem::SetScreenSize(width, height);
   if (++frames_ % 600 == 0) PurgeUiTextures();
-  EnsureTarget(width, height);
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-  glViewport(0, 0, width, height);
+  EnsureTarget(frame_, width, height);
+  double scale = resolution.scale();
+  int sw = std::clamp(static_cast<int>(std::lround(width * scale)), 1, width);
+  int sh = std::clamp(static_cast<int>(std::lround(height * scale)), 1, height);
+  Target& scene = sw == width && sh == height ? frame_ : scene_;
+  if (&scene == &scene_) EnsureTarget(scene_, sw, sh);
+  glBindFramebuffer(GL_FRAMEBUFFER, scene.fbo);
+  glViewport(0, 0, sw, sh);
   DrawScene(width, height);
+  stats_.sceneWidth = sw;
+  stats_.sceneHeight = sh;
+  if (&scene == &scene_) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frame_.fbo);
+    glBlitFramebuffer(0, 0, sw, sh, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, frame_.fbo);
+  glViewport(0, 0, width, height);
   DrawUi(width, height);
   haveFrame_ = true;
   return true;
+}
+
+int Renderer::TextureLevels(const std::string& name) const {
+  auto it = textures_.find(name);
+  if (it == textures_.end() || !gpuReady_) return 0;
+  glBindTexture(GL_TEXTURE_2D, it->second.id);
+  int levels = 0;
+  for (GLint w = 1; levels < 16; ++levels) {
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, levels, GL_TEXTURE_WIDTH, &w);
+    if (w == 0) break;
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return levels;
+}
+
+// The lights whose reach touches the object's bounding sphere, directional ones first, then
+// spots, then points (the order the shader's loops take them in); at most kMaxObjectLights, the
+// frame's order (nearest reach first) deciding among them.
+int Renderer::SelectLights(const Draw& d, int* picked) const {
+  Vec3 c = d.model.MulPoint(d.mesh->center);
+  float r = d.mesh->radius * MaxScale(d.model);
+  int n = 0;
+  for (int type = 0; type < 3; ++type)
+    for (size_t i = 0; i < lights_.size() && n < kMaxObjectLights; ++i) {
+      const SceneLight& l = lights_[i];
+      if (l.type != type) continue;
+      if (type != 0) {
+        Vec3 v = c - l.pos;
+        float dist = v.magnitude();
+        if (dist > l.range + r) continue;
+        if (type == 1 && dist > r) {
+          // Outside the cone: the sphere lies beyond the cone's slanted side.
+          float along = Dot(v, l.dir);
+          float across = std::sqrt(std::max(dist * dist - along * along, 0.f));
+          if (across * l.cosOuter - along * l.sinOuter > r) continue;
+        }
+      }
+      picked[n++] = static_cast<int>(i);
+    }
+  return n;
 }
 
 void Renderer::DrawScene(int w, int h) {
@@ -453,6 +514,7 @@ void Renderer::DrawScene(int w, int h) {
   Color bg = cam ? (cam->fog ? cam->fogColor : cam->backgroundColor) : Color{0, 0, 0, 1};
   glClearColor(bg.x, bg.y, bg.z, 1);
   glClearDepth(1);
+  glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (!cam) return;
 
@@ -462,6 +524,7 @@ void Renderer::DrawScene(int w, int h) {
   float fov = Clamp(cam->fieldOfView, 1, 179);
   Mat4 view = Mat4::View(camPos, camRot);
   Mat4 viewProj = Mat4::Perspective(fov, aspect, nearZ, farZ) * view;
+  Vec3 camFwd = camRot * Vec3::forward();
 
   // Objects and lights of the active scene and of the objects kept across loads.
   draws_.clear();
@@ -470,7 +533,7 @@ void Renderer::DrawScene(int w, int h) {
   for (auto& r : engine_.persistentScene().roots()) Collect(*r, identity, nullptr, draws_);
 
   Vec3 ambient{};
-  std::vector<std::pair<float, LightData>> lights;
+  std::vector<std::pair<float, SceneLight>> found;
   for (Light* l : engine_.FindObjectsOfType<Light>()) {
     if (!l->enabled() || l->intensity <= 0) continue;
     Vec3 c = Vec3{l->color.x, l->color.y, l->color.z} * l->intensity;
@@ -478,19 +541,27 @@ void Renderer::DrawScene(int w, int h) {
       ambient += c;
       continue;
     }
-    Vec3 p = l->transform().position(), d = l->transform().forward();
-    float range = std::max(l->range, 1e-3f);
-    float type = l->type == LightType::Spot ? 0.f : l->type == LightType::Directional ? 1.f : 2.f;
-    float cosHalf = std::cos(Clamp(l->spotAngle, 1, 179) * 0.5f * kDeg2Rad);
+    SceneLight s{};
+    s.type = l->type == LightType::Directional ? 0 : l->type == LightType::Spot ? 1 : 2;
+    s.pos = l->transform().position();
+    s.dir = l->transform().forward();
+    s.color = c;
+    s.range = std::max(l->range, 1e-3f);
+    float half = Clamp(l->spotAngle, 1, 179) * 0.5f * kDeg2Rad;
+    s.cosOuter = std::cos(half);
+    s.sinOuter = std::sin(half);
+    // The cone's edge softens over the outer 30% of its cosine range.
+    s.invSpan = 1 / std::max((1 - s.cosOuter) * 0.3f, 1e-6f);
     // Directional lights first, then those whose reach comes closest to the camera.
-    float priority = type == 1.f ? -1e9f : Distance(p, camPos) - range;
-    lights.push_back(
-        {priority, {{p.x, p.y, p.z, type}, {d.x, d.y, d.z, cosHalf}, {c.x, c.y, c.z, range}}});
+    float priority = s.type == 0 ? -1e9f : Distance(s.pos, camPos) - s.range;
+    found.push_back({priority, s});
   }
-  std::sort(lights.begin(), lights.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
-  int lightCount = std::min<int>(static_cast<int>(lights.size()), kMaxLights);
-  stats_.lights = lightCount;
+  std::stable_sort(found.begin(), found.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  lights_.clear();
+  for (size_t i = 0; i < found.size() && i < static_cast<size_t>(kMaxLights); ++i)
+    lights_.push_back(found[i].second);
+  stats_.lights = static_cast<int>(lights_.size());
 
   // Cull against the view frustum, then draw front to back so hidden pixels are skipped early.
   float tanY = std::tan(fov * 0.5f * kDeg2Rad), tanX = tanY * aspect;
@@ -507,6 +578,9 @@ void Renderer::DrawScene(int w, int h) {
       ++stats_.meshesCulled;
       continue;
     }
+    // By the centre: furniture before the walls and floor behind it. (By the nearest point of
+    // the bounds, the room's big surfaces come first and are shaded under everything: a
+    // fifth more work in the house.)
     d.depth = vc.z;
     draws_[kept++] = d;
   }
@@ -522,58 +596,80 @@ void Renderer::DrawScene(int w, int h) {
   glFrontFace(GL_CW);
   glDisable(GL_BLEND);
   glUseProgram(litProgram_);
-  glUniformMatrix4fv(U("uViewProj"), 1, GL_FALSE, viewProj.m);
-  glUniform3f(U("uAmbient"), ambient.x, ambient.y, ambient.z);
-  glUniform3f(U("uCamPos"), camPos.x, camPos.y, camPos.z);
-  glUniform3f(U("uFog"), cam->fogStart, cam->fogEnd, cam->fog ? 1.f : 0.f);
-  glUniform3f(U("uFogColor"), cam->fogColor.x, cam->fogColor.y, cam->fogColor.z);
-  glUniform1i(U("uTex"), 0);
-  glUniform1i(U("uLightCount"), lightCount);
-  if (lightCount > 0) {
-    float pos[kMaxLights * 4], dir[kMaxLights * 4], col[kMaxLights * 4];
-    for (int i = 0; i < lightCount; ++i)
-      for (int k = 0; k < 4; ++k) {
-        pos[i * 4 + k] = lights[i].second.pos[k];
-        dir[i * 4 + k] = lights[i].second.dir[k];
-        col[i * 4 + k] = lights[i].second.color[k];
-      }
-    glUniform4fv(U("uLightPos"), lightCount, pos);
-    glUniform4fv(U("uLightDir"), lightCount, dir);
-    glUniform4fv(U("uLightColor"), lightCount, col);
-  }
+  glUniformMatrix4fv(u_.viewProj, 1, GL_FALSE, viewProj.m);
+  glUniform3f(u_.ambient, ambient.x, ambient.y, ambient.z);
+  glUniform3f(u_.camPos, camPos.x, camPos.y, camPos.z);
+  glUniform3f(u_.camFwd, camFwd.x, camFwd.y, camFwd.z);
+  float fogSpan = std::max(cam->fogEnd - cam->fogStart, 1e-3f);
+  glUniform3f(u_.fog, cam->fogEnd, 1 / fogSpan, cam->fog ? 1.f : 0.f);
+  glUniform3f(u_.fogColor, cam->fogColor.x, cam->fogColor.y, cam->fogColor.z);
+  glUniform1i(u_.tex, 0);
   glActiveTexture(GL_TEXTURE0);
+
+  // State already set, so that consecutive draws change only what differs.
+  unsigned boundTex = 0, boundVao = 0;
+  int lightKey[kMaxObjectLights + 1] = {-1};
+  auto setLights = [&](const Draw& d) {
+    int picked[kMaxObjectLights];
+    int n = SelectLights(d, picked);
+    stats_.objectLights += n;
+    if (n == lightKey[0] && std::equal(picked, picked + n, lightKey + 1)) return;
+    lightKey[0] = n;
+    std::copy(picked, picked + n, lightKey + 1);
+    int count[3] = {0, 0, 0};
+    float pos[kMaxObjectLights * 4], dir[kMaxObjectLights * 4], col[kMaxObjectLights * 4];
+    for (int i = 0; i < n; ++i) {
+      const SceneLight& l = lights_[static_cast<size_t>(picked[i])];
+      ++count[l.type];
+      const float p[4] = {l.pos.x, l.pos.y, l.pos.z, 1 / (l.range * l.range)};
+      const float q[4] = {l.dir.x, l.dir.y, l.dir.z, l.cosOuter};
+      const float c[4] = {l.color.x, l.color.y, l.color.z, l.invSpan};
+      std::copy(p, p + 4, pos + i * 4);
+      std::copy(q, q + 4, dir + i * 4);
+      std::copy(c, c + 4, col + i * 4);
+    }
+    glUniform1i(u_.dirCount, count[0]);
+    glUniform1i(u_.spotCount, count[1]);
+    glUniform1i(u_.pointCount, count[2]);
+    if (n > 0) {
+      glUniform4fv(u_.lightPos, n, pos);
+      glUniform4fv(u_.lightDir, n, dir);
+      glUniform4fv(u_.lightColor, n, col);
+    }
+  };
 
   auto drawOne = [&](const Draw& d, bool outline) {
     float nm[9];
     d.model.NormalMatrix(nm);
-    glUniformMatrix4fv(U("uModel"), 1, GL_FALSE, d.model.m);
-    glUniformMatrix3fv(U("uNormalMat"), 1, GL_FALSE, nm);
+    glUniformMatrix4fv(u_.model, 1, GL_FALSE, d.model.m);
+    glUniformMatrix3fv(u_.normalMat, 1, GL_FALSE, nm);
     const Material& m = d.mr->material;
+    unsigned texId = whiteTex_;
     if (outline) {
-      glBindTexture(GL_TEXTURE_2D, whiteTex_);
-      glUniform4f(U("uColor"), d.outline->color.x, d.outline->color.y, d.outline->color.z, 1);
-      glUniform1i(U("uUnlit"), 1);
-      glUniform1f(U("uOutline"), d.outline->width);
+      glUniform4f(u_.color, d.outline->color.x, d.outline->color.y, d.outline->color.z, 1);
+      glUniform1i(u_.unlit, 1);
+      glUniform1f(u_.outline, d.outline->width);
     } else {
       bool magenta = d.mesh->placeholder;
-      unsigned texId = placeholderTex_;
+      texId = placeholderTex_;
       if (!magenta) {
         const GpuTexture& tex = TextureFor(m.texture);
         magenta = tex.placeholder;
         texId = tex.id;
       }
-      glBindTexture(GL_TEXTURE_2D, texId);
       if (magenta)
-        glUniform4f(U("uColor"), 1, 1, 1, 1);
+        glUniform4f(u_.color, 1, 1, 1, 1);
       else
-        glUniform4f(U("uColor"), m.color.x, m.color.y, m.color.z, m.color.w);
-      glUniform3f(U("uEmission"), m.emission.x, m.emission.y, m.emission.z);
-      glUniform2f(U("uTiling"), m.tiling.x, m.tiling.y);
+        glUniform4f(u_.color, m.color.x, m.color.y, m.color.z, m.color.w);
+      glUniform3f(u_.emission, m.emission.x, m.emission.y, m.emission.z);
+      glUniform2f(u_.tiling, m.tiling.x, m.tiling.y);
       // Placeholders glow so they are seen even in the dark.
-      glUniform1i(U("uUnlit"), magenta ? 1 : 0);
-      glUniform1f(U("uOutline"), 0);
+      glUniform1i(u_.unlit, magenta ? 1 : 0);
+      glUniform1f(u_.outline, 0);
+      if (!magenta) setLights(d);
     }
-    glBindVertexArray(d.mesh->vao);
+    if (texId != boundTex) glBindTexture(GL_TEXTURE_2D, boundTex = texId);
+    if (d.mesh->vao != boundVao) glBindVertexArray(boundVao = d.mesh->vao);
     glDrawElements(GL_TRIANGLES, d.mesh->count, GL_UNSIGNED_INT, nullptr);
     ++stats_.drawCalls;
   };
@@ -590,7 +686,7 @@ void Renderer::DrawScene(int w, int h) {
 void Renderer::FlushUi(unsigned texture, int mode) {
   if (uiVerts_.empty()) return;
   glBindTexture(GL_TEXTURE_2D, texture);
-  glUniform1i(glGetUniformLocation(uiProgram_, "uMode"), mode);
+  glUniform1i(uiMode_, mode);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVerts_.size() * sizeof(float)),
                uiVerts_.data(), GL_STREAM_DRAW);
   glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(uiVerts_.size() / 8));
@@ -628,8 +724,7 @@ void Renderer::DrawUi(int w, int h) {
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glUseProgram(uiProgram_);
-  glUniform2f(glGetUniformLocation(uiProgram_, "uScreen"), static_cast<float>(w),
-              static_cast<float>(h));
+  glUniform2f(uiScreen_, static_cast<float>(w), static_cast<float>(h));
   glUniform1i(glGetUniformLocation(uiProgram_, "uTex"), 0);
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(uiVao_);
@@ -723,27 +818,29 @@ void Renderer::PurgeUiTextures() {
 
 void Renderer::Present() {
   if (!haveFrame_) return;
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_.fbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, fbW_, fbH_, 0, 0, fbW_, fbH_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  glBlitFramebuffer(0, 0, frame_.w, frame_.h, 0, 0, frame_.w, frame_.h, GL_COLOR_BUFFER_BIT,
+                    GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, frame_.fbo);
 }
 
 Bitmap Renderer::ReadPixels() {
   Bitmap b;
   if (!haveFrame_) return b;
-  b.width = fbW_;
-  b.height = fbH_;
-  b.rgba.resize(static_cast<size_t>(fbW_) * fbH_ * 4);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+  const int fw = frame_.w, fh = frame_.h;
+  b.width = fw;
+  b.height = fh;
+  b.rgba.resize(static_cast<size_t>(fw) * fh * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_.fbo);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, fbW_, fbH_, GL_RGBA, GL_UNSIGNED_BYTE, b.rgba.data());
+  glReadPixels(0, 0, fw, fh, GL_RGBA, GL_UNSIGNED_BYTE, b.rgba.data());
   // OpenGL's rows run from the bottom; pictures from the top.
-  size_t row = static_cast<size_t>(fbW_) * 4;
-  for (int y = 0; y < fbH_ / 2; ++y)
+  size_t row = static_cast<size_t>(fw) * 4;
+  for (int y = 0; y < fh / 2; ++y)
     std::swap_ranges(b.rgba.begin() + static_cast<long>(y * row),
                      b.rgba.begin() + static_cast<long>((y + 1) * row),
-                     b.rgba.begin() + static_cast<long>((fbH_ - 1 - y) * row));
+                     b.rgba.begin() + static_cast<long>((fh - 1 - y) * row));
   for (size_t i = 3; i < b.rgba.size(); i += 4) b.rgba[i] = 255;
   return b;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The renderer: draws the active scene from the main camera with per-pixel lights, fog and
 // outlines, then the user interface's draw list, into a framebuffer object that the window
-// shows and screenshots read. Needs a current OpenGL 3.3 context from its first render on.
+// shows and screenshots read. The 3D scene may be drawn at a lower resolution and stretched
+// (see ResolutionScale); the user interface is always drawn at full size. Needs a current
+// OpenGL 3.3 context from its first render on.
 #include <map>
 #include <memory>
 #include <optional>
@@ -12,6 +14,7 @@
 #include "platform/render/bitmap.h"
 #include "platform/render/matrix.h"
 #include "platform/render/mesh.h"
+#include "platform/render/resolution_scale.h"
 
 namespace wh {
 
@@ -48,14 +51,24 @@ class Renderer : public EngineService {
   std::optional<Pose> viewOverride;
   std::string overlayText;
 
+  // The share of the window's size the 3D scene is drawn at. The windowed loop feeds it each
+  // frame's work time; the next frame is drawn at its scale.
+  ResolutionScale resolution;
+
   struct Stats {
     int drawCalls = 0;
     int meshesDrawn = 0;
     int meshesCulled = 0;
-    int lights = 0;
+    int lights = 0;        // lights of the scene this frame
+    int objectLights = 0;  // lights summed over the objects drawn (each object gets its own)
     int uiQuads = 0;
+    int sceneWidth = 0, sceneHeight = 0;  // the size the 3D scene was drawn at
   };
   const Stats& stats() const { return stats_; }
+
+  // Mipmap levels the GL holds for a scene texture ("plaster", a file name); 0 when it was
+  // never drawn.
+  int TextureLevels(const std::string& name) const;
 
   // Frees every GL object; call while the context is still current, before it goes.
   void ReleaseGpu();
@@ -72,6 +85,15 @@ class Renderer : public EngineService {
     unsigned id = 0;
     bool placeholder = false;
   };
+  struct Target {
+    unsigned fbo = 0, color = 0, depth = 0;
+    int w = 0, h = 0;
+  };
+  struct SceneLight {
+    int type;  // 0 directional, 1 spot, 2 point
+    Vec3 pos, dir, color;
+    float range, cosOuter, sinOuter, invSpan;
+  };
   struct Draw {
     const MeshRenderer* mr;
     const GpuMesh* mesh;
@@ -81,7 +103,9 @@ class Renderer : public EngineService {
   };
 
   bool InitGpu();
-  void EnsureTarget(int w, int h);
+  void EnsureTarget(Target& t, int w, int h);
+  void FreeTarget(Target& t);
+  int SelectLights(const Draw& d, int* picked) const;
   const GpuMesh& MeshFor(const std::string& name);
   const GpuTexture& TextureFor(const std::string& name);
   GpuMesh Upload(const MeshData& m);
@@ -97,12 +121,16 @@ class Renderer : public EngineService {
   Engine& engine_;
   bool gpuReady_ = false, gpuFailed_ = false;
   unsigned litProgram_ = 0, uiProgram_ = 0;
-  unsigned fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
-  int fbW_ = 0, fbH_ = 0;
+  Target frame_;  // the finished picture at full size
+  Target scene_;  // the 3D scene when drawn smaller
   bool haveFrame_ = false;
   unsigned uiVao_ = 0, uiVbo_ = 0, whiteTex_ = 0, placeholderTex_ = 0;
-  std::map<std::string, int> litUniforms_;
-  int U(const char* name);
+  // Uniform locations of the lit program.
+  struct {
+    int model, viewProj, normalMat, tiling, outline, camPos, camFwd, tex, color, emission, unlit,
+        ambient, dirCount, spotCount, pointCount, lightPos, lightDir, lightColor, fog, fogColor;
+  } u_{};
+  int uiMode_ = -1, uiScreen_ = -1;
   std::map<std::string, GpuMesh> meshes_;
   std::map<std::string, GpuTexture> textures_;
   struct UiTexture {
@@ -114,6 +142,7 @@ class Renderer : public EngineService {
   std::map<const void*, UiTexture> atlasTextures_;
   std::vector<float> uiVerts_;
   std::vector<Draw> draws_;
+  std::vector<SceneLight> lights_;
   std::shared_ptr<Font> overlayFont_;
   Stats stats_;
 };

@@ -93,6 +93,7 @@ int RunWindowed(Engine& engine, const WindowOptions& o) {
 
   Renderer& renderer = engine.service<Renderer>();
   renderer.presentToWindow = true;
+  if (o.renderScale > 0) renderer.resolution.Pin(o.renderScale);
   InputDevices& devices = engine.service<InputDevices>();
   DevTools dev;
   const bool engineRenders = !engine.options().headless;
@@ -120,6 +121,10 @@ int RunWindowed(Engine& engine, const WindowOptions& o) {
     if (!engineRenders) renderer.OnRender();
     if (engine.quitRequested()) break;
     win->Swap();
+    // The work of this frame, without the wait below, decides how sharp the next one is drawn.
+    renderer.resolution.budget =
+        1.0 / (Application::targetFrameRate > 0 ? Application::targetFrameRate : 60);
+    renderer.resolution.Update(Now() - start);
     if (Application::targetFrameRate > 0) WaitUntil(start + 1.0 / Application::targetFrameRate);
   }
 

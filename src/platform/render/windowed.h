@@ -13,6 +13,9 @@ struct WindowOptions {
   std::string screenshot;  // PNG of the last frame
   int frames = -1;         // stop after this many frames; -1 runs until closed or quit
   bool hidden = false;     // no visible window (benchmarks)
+  // The 3D scene's share of the window's resolution, pinned (0.25..1); 0 adapts it to hold the
+  // frame rate.
+  double renderScale = 0;
   // Frames run headless when no window opens and `frames` is -1 (so the run still ends).
   int fallbackFrames = 60 * 30;
 };

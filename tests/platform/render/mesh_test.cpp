@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace wh {
 namespace {
 
@@ -42,6 +44,36 @@ TEST(MeshTest, PrimitivesFaceOutwardWithTheirStatedSize) {
     }
   }
   EXPECT_FALSE(MakePrimitive("teapot"));
+}
+
+// A wall is a box scaled long and flat, tiled [along, up]: on every side face the texture's first
+// axis must run along the ground and its second one up, or the picture is stretched along the wall
+// and shows as streaks when the torch sweeps it at a shallow angle. Seen from outside the face,
+// the first axis runs to the right, so pictures are not mirrored.
+TEST(MeshTest, BoxSideFacesRunTheTextureAlongTheGroundAndUp) {
+  MeshData m = MakeBox();
+  int sides = 0;
+  for (size_t i = 0; i < m.vertices.size(); i += 4) {
+    const Vertex* q = &m.vertices[i];
+    if (std::fabs(q[0].normal.y) > 0.5f) continue;
+    ++sides;
+    SCOPED_TRACE(testing::Message() << "face normal " << q[0].normal.x << " " << q[0].normal.z);
+    // Texture axes in space, from how position changes with uv over the quad's corners.
+    Vec3 du{}, dv{};
+    for (int a = 0; a < 4; ++a)
+      for (int b = 0; b < 4; ++b) {
+        Vec2 duv = q[b].uv - q[a].uv;
+        Vec3 dp = q[b].position - q[a].position;
+        if (std::fabs(duv.y) < 1e-6f && duv.x > 0.5f) du = dp;
+        if (std::fabs(duv.x) < 1e-6f && duv.y > 0.5f) dv = dp;
+      }
+    EXPECT_NEAR(du.y, 0, 1e-5);
+    EXPECT_NEAR(du.magnitude(), 1, 1e-5);
+    EXPECT_NEAR(dv.y, 1, 1e-5);
+    // Seen from outside, right is Cross(normal, up) in our left-handed axes.
+    EXPECT_GT(Dot(Cross(q[0].normal, Vec3{0, 1, 0}), du), 0.5f);
+  }
+  EXPECT_EQ(sides, 4);
 }
 
 TEST(MeshTest, ObjReadsPolygonsRelativeIndicesAndMirrorsIntoOurAxes) {

@@ -201,6 +201,103 @@ TEST_F(RenderTest, LightsFogAndCameraSettings) {
   EXPECT_EQ(renderer().stats().lights, 0);
 }
 
+TEST_F(RenderTest, ObjectsOutsideTheViewAreCulledAndTheRestDrawn) {
+  SimpleStage();
+  Box("Ahead", {0, 0, 3}, {1, 0, 0, 1});
+  Box("Behind", {0, 0, -3});
+  Box("FarLeft", {-40, 0, 3});
+  Box("BeyondFar", {0, 0, 150});  // the far plane is at 100 m
+  // Big enough to reach into the view although its centre is behind the camera.
+  Box("Around", {0, 0, -2})->transform().SetLocalScale({1, 1, 6});
+  Bitmap b = Draw();
+  EXPECT_EQ(renderer().stats().meshesDrawn, 2);
+  EXPECT_EQ(renderer().stats().meshesCulled, 3);
+  EXPECT_GT(b.At(kW / 2, kH / 2).x, 0.9f);  // what is drawn still shows
+}
+
+TEST_F(RenderTest, SceneTexturesHaveMipmaps) {
+  SimpleStage();
+  Box("Wall", {0, 0, 3})->material.texture = "plaster";
+  Box("Missing", {1, 0, 3})->material.texture = "no_such_texture";
+  EXPECT_EQ(renderer().TextureLevels("plaster"), 0);  // not drawn yet
+  Draw();
+  EXPECT_EQ(renderer().TextureLevels("plaster"), 9);          // 256 down to 1
+  EXPECT_EQ(renderer().TextureLevels("no_such_texture"), 1);  // the placeholder needs none
+  EXPECT_EQ(Errors(), 1);
+}
+
+// Each object is lit only by the lights that reach it; lights out of reach or pointing away
+// change nothing of how it looks.
+TEST_F(RenderTest, ObjectsAreShadedOnlyByTheLightsThatReachThem) {
+  SimpleStage(0.05f);
+  Box("Lit", {-0.8f, 0, 3}, {1, 1, 1, 1});
+  Box("Far", {1.2f, 0, 3}, {1, 1, 1, 1});
+  Light* lamp = Make("Lamp")->AddComponent<Light>();
+  lamp->transform().SetLocalPosition({-0.8f, 0, 1.5f});
+  lamp->range = 1.4f;
+  Bitmap one = Draw();
+  EXPECT_EQ(renderer().stats().lights, 1);
+  EXPECT_EQ(renderer().stats().objectLights, 1);
+  // Screen columns of the two boxes' front faces (2.5 m away).
+  auto column = [](float x) {
+    return kW / 2 + static_cast<int>(x / 2.5f / std::tan(30 * kDeg2Rad) * kH / 2);
+  };
+  const int lit = column(-0.8f), far = column(1.2f);
+  EXPECT_GT(one.At(lit, kH / 2).x, 0.2f);
+
+  // A spot by the camera looking away, and one beside the boxes pointing up, reach nobody.
+  GameObject* back = Make("Back");
+  back->transform.SetLocalPosition({0, 0, -1});
+  back->transform.SetLocalEulerAngles({0, 180, 0});
+  Light* away = back->AddComponent<Light>();
+  away->type = LightType::Spot;
+  away->spotAngle = 40;
+  GameObject* side = Make("Side");
+  side->transform.SetLocalPosition({4, 0, 3});
+  side->transform.SetLocalEulerAngles({-90, 0, 0});
+  Light* up = side->AddComponent<Light>();
+  up->type = LightType::Spot;
+  up->spotAngle = 40;
+  Bitmap three = Draw();
+  EXPECT_EQ(renderer().stats().lights, 3);
+  EXPECT_EQ(renderer().stats().objectLights, 1);
+  for (int x : {lit, far}) EXPECT_NEAR(three.At(x, kH / 2).x, one.At(x, kH / 2).x, 1.f / 255);
+
+  // Turned towards the boxes, the spot lights both.
+  back->transform.SetLocalEulerAngles({0, 0, 0});
+  Bitmap turned = Draw();
+  EXPECT_EQ(renderer().stats().objectLights, 3);
+  EXPECT_GT(turned.At(far, kH / 2).x, one.At(far, kH / 2).x + 0.1f);
+}
+
+// A lower 3D resolution draws the scene smaller and stretches it; the user interface (here the
+// frames-per-second line) is drawn at full size, pixel for pixel the same.
+TEST_F(RenderTest, ResolutionScaleShrinksTheSceneButNotTheInterface) {
+  SimpleStage();
+  Box("B", {0, 0, 3}, {1, 0, 0, 1});
+  renderer().overlayText = "60 fps  16.6 ms worst";
+  renderer().resolution.Pin(1);
+  Bitmap full = Draw();
+  EXPECT_EQ(renderer().stats().sceneWidth, kW);
+  renderer().resolution.Pin(0.5);
+  Bitmap half = Draw();
+  EXPECT_EQ(renderer().stats().sceneWidth, kW / 2);
+  EXPECT_EQ(renderer().stats().sceneHeight, kH / 2);
+  ASSERT_EQ(half.width, kW);
+  ASSERT_EQ(half.height, kH);
+  int textDiff = 0, textPixels = 0;
+  for (int y = 0; y < 34; ++y)
+    for (int x = 0; x < kW / 2; ++x) {
+      textPixels += full.At(x, y).y > 0.5f ? 1 : 0;
+      textDiff += full.At(x, y).y != half.At(x, y).y ? 1 : 0;
+    }
+  EXPECT_GT(textPixels, 50);
+  EXPECT_EQ(textDiff, 0);
+  // The box is still where it was, in its colour.
+  EXPECT_GT(half.At(kW / 2, kH / 2).x, 0.9f);
+  EXPECT_LT(half.At(kW / 2, kH / 2).y, 0.1f);
+}
+
 TEST_F(RenderTest, ScreenshotIsAPngOfTheLastFrame) {
   SimpleStage();
   Box("B", {0, 0, 3}, {1, 0, 0, 1});
