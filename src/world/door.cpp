@@ -1,8 +1,13 @@
 #include "world/door.h"
 
+#include "gameplay/hint_manager.h"
 #include "platform/animation/animation.h"
 #include "platform/audio/audio.h"
+#include "platform/core/log.h"
+#include "platform/core/preferences_store.h"
 #include "platform/core/registry.h"
+#include "platform/physics/rigidbody.h"
+#include "save/object_save_id.h"
 
 namespace wh {
 
@@ -22,7 +27,10 @@ WH_COMPONENT(Door) {
       .Field("state", &Door::state)
       .Field("locksCount", &Door::locksCount)
       .Op("InteractDoor", &Door::InteractDoor)
-      .Op("UnlockDoor", &Door::UnlockDoor);
+      .Op("UnlockDoor", &Door::UnlockDoor)
+      .Op("UpdateObjective", &Door::UpdateObjective)
+      .Op("UpdateState", &Door::UpdateState)
+      .Op("LoadState", &Door::LoadState);
 }
 
 void Door::Awake() {
@@ -30,6 +38,10 @@ void Door::Awake() {
 }
 
 void Door::InteractDoor(int sideID) {
+  if (!animationDoor) {
+    Log::Warningf("door: '{}' has no animationDoor; it cannot open", gameObject()->Path());
+    return;
+  }
   // A swing or rattle under way finishes first.
   if (animationDoor->isPlaying()) return;
   Vec3 at = transform().position();
@@ -53,10 +65,29 @@ void Door::InteractDoor(int sideID) {
 void Door::UnlockDoor() {
   Audio::PlayClipAtPoint(unlockSound, transform().position());
   locked = false;
+  Log::Infof("door: '{}' unlocked", gameObject()->Path());
   UpdateObjective();
 }
 
-// The objective step tied to one door belongs with the objective chain, which is not here yet.
-void Door::UpdateObjective() {}
+void Door::UpdateObjective() {
+  const ObjectSaveID* id = GetComponent<ObjectSaveID>();
+  if (!id || id->objectID != 3) return;
+  PreferencesStore::Get().SetInt("ObjectiveNumber", 4);
+  TickTask(3);
+  RefreshObjective();
+}
+
+void Door::UpdateState() {
+  if (locksCount > 0) return;
+  if (auto* rb = GetComponent<Rigidbody>()) rb->isKinematic = false;
+}
+
+void Door::LoadState() {
+  if (animationDoor) {
+    if (state == 1) animationDoor->Play(openNameA);
+    if (state == 2) animationDoor->Play(openNameB);
+  }
+  UpdateState();
+}
 
 }  // namespace wh

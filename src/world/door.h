@@ -27,7 +27,12 @@ class Door : public Component {
   void InteractDoor(int sideID);
   // Clears `locked` for good; the door does not open.
   void UnlockDoor();
+  // Door 3 (its save id) carries an objective step when it is unlocked.
   void UpdateObjective();
+  // Hands the door's rigid body to physics once no lock holds it.
+  void UpdateState();
+  // Re-applies restored fields (a door saved open plays its opening clip).
+  void LoadState();
 };
 
 }  // namespace wh

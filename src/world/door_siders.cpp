@@ -1,5 +1,6 @@
 #include "world/door_siders.h"
 
+#include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "world/door.h"
 
@@ -13,6 +14,10 @@ WH_COMPONENT(DoorSiders) {
 }
 
 void DoorSiders::InteractWithDoor() {
+  if (!genDoor) {
+    Log::Warningf("door: the side '{}' has no door (genDoor)", gameObject()->Path());
+    return;
+  }
   genDoor->InteractDoor(doorSideID);
 }
 

@@ -76,6 +76,8 @@ Bindings Bindings::Defaults() {
       {"Unhide", {"Space"}, {"b"}},
       {"Pause", {"Escape"}, {"start"}},
       {"Torch", {"F"}, {"y"}},
+      {"Tasks", {"Tab"}, {}},
+      {"Inventory", {"I"}, {}},
       {"Back", {"Escape", "AC Back"}, {"back"}},
   };
   return b;

@@ -106,9 +106,15 @@ void InputDevices::HandleSdlEvent(const SDL_Event& e) {
       if (e.button.which == SDL_TOUCH_MOUSEID) return;
       bool down = e.type == SDL_MOUSEBUTTONDOWN;
       if (e.button.button == SDL_BUTTON_RIGHT) rightHeld_ = down;
-      if (e.button.button != SDL_BUTTON_LEFT || leftHeld_ == down) return;
-      // A locked pointer (mouse look) points nowhere: it starts no press on the UI.
-      if (down && SDL_GetRelativeMouseMode()) return;
+      if (e.button.button != SDL_BUTTON_LEFT) return;
+      // A locked pointer (mouse look) points nowhere: it starts no press on the UI; its click
+      // is "Interact" on what the view is aimed at.
+      if (down ? !leftHeld_ && SDL_GetRelativeMouseMode() : clickInteract_) {
+        clickInteract_ = down;
+        Press("Interact", down);
+        return;
+      }
+      if (leftHeld_ == down) return;
       leftHeld_ = down;
       in.QueuePointer({down ? PointerEvent::Phase::Down : PointerEvent::Phase::Up, -1,
                        ToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y))});

@@ -49,6 +49,7 @@ class InputDevices : public EngineService {
   std::map<SDL_JoystickID, SDL_GameController*> pads_;
   Vec2 mouseDelta_;
   bool rightHeld_ = false, leftHeld_ = false;
+  bool clickInteract_ = false;  // the left button went down on a locked pointer
   std::map<SDL_FingerID, int> touches_;
   int windowW_ = 0, windowH_ = 0;
 };

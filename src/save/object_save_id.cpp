@@ -1,0 +1,9 @@
+#include "save/object_save_id.h"
+
+namespace wh {
+
+WH_COMPONENT(ObjectSaveID) {
+  t.Field("objectID", &ObjectSaveID::objectID).Field("objectType", &ObjectSaveID::objectType);
+}
+
+}  // namespace wh
