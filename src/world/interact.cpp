@@ -125,7 +125,8 @@ void Interact::Step() {
   if (auto* reveal = target_->GetComponent<ObjectsToEnable>()) reveal->EnableObjects();
   HighlightKey();
   if (!Input::Get().GetButtonDown("Interact")) return;
-  // The first of these the target has decides what the press does.
+  // The first of these the target has decides what the press does. Without a hand (named at
+  // start) items, locks and doors do nothing.
   if (auto* own = target_->GetComponent<InteractCallEvent>())
     own->interactEvent.Invoke();
   else if (auto* item = target_->GetComponent<Item>())
@@ -154,6 +155,7 @@ void Interact::HighlightKey() {
 }
 
 void Interact::PickUp(Item& item) {
+  if (!inventory) return;
   int id = item.itemID;
   GameObject* picked = target_;
   Audio::PlayClipAtPoint(item.pickupSound, transform().position());
@@ -161,16 +163,19 @@ void Interact::PickUp(Item& item) {
   if (item.itemName == "TutorialPlate")
     if (TutorialManager* tutorial = GameController::Instance->ref_TutorialManager) tutorial->Next();
   Inventory& hand = *inventory;
-  if (item.adInInventory) {
-    if (Database* entry = hand.database->Entry(id)) {
-      entry->isWeaponAdd = true;
-      Prefs().SetString(entry->name, "true");
-    }
+  // A collectable's id is also its entry in the database and its button in the panel. One the
+  // database does not have is still taken into the hand (which names the fault).
+  auto& entries = hand.database->Items;
+  if (item.adInInventory && id >= 0 && id < static_cast<int>(entries.size())) {
+    entries[id].isWeaponAdd = true;
+    Prefs().SetString(entries[id].name, "true");
     if (InventoryPanel* panel =
             inventoryPanel ? inventoryPanel->GetComponent<InventoryPanel>() : nullptr)
       panel->MarkCollected(id);
     else
       Log::Warningf("interact: no inventory panel to keep '{}' in", item.itemName);
+  }
+  if (item.adInInventory) {
     if (auto* call = picked->GetComponent<EnemyCall>(); call && call->enemy) call->CallEnemy();
     if (!item.objectiveShown) {
       item.objectiveShown = true;
@@ -208,6 +213,7 @@ void Interact::UpdateObjective(Item& item) {
 }
 
 void Interact::UseLock(Lock& lock) {
+  if (!inventory) return;
   Inventory& hand = *inventory;
   if (hand.CurrentItemID != lock.needItem || lock.isOpen) return;
   if (lock.removeAfterOpen) hand.RemoveItem();
@@ -229,6 +235,7 @@ void Interact::UseLock(Lock& lock) {
 }
 
 void Interact::UseDoor(DoorSiders& side) {
+  if (!inventory) return;
   Door* door = side.genDoor;
   if (!door) {
     Log::Warningf("interact: the door side '{}' has no door (genDoor)", side.gameObject()->Path());
