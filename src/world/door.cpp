@@ -54,11 +54,13 @@ void Door::InteractDoor(int sideID) {
     Audio::PlayClipAtPoint(openSound, at);
     animationDoor->Play(sideID == 0 ? openNameA : openNameB);
     state = sideID == 0 ? 1 : 2;
+    Log::Infof("door: '{}' opens", gameObject()->Path());
   } else {
     // The closing swing follows the side the door was opened from.
     Audio::PlayClipAtPoint(closeSound, at);
     animationDoor->Play(state == 1 ? closeNameA : closeNameB);
     state = 0;
+    Log::Infof("door: '{}' closes", gameObject()->Path());
   }
 }
 

@@ -43,6 +43,7 @@ void InventoryPanel::OpenInventoryPanel() {
   Click();
   engine().timeScale = 0;
   gameObject()->SetActive(true);
+  Log::Info("inventory: the panel is open");
 }
 
 void InventoryPanel::ClickableArea() {
