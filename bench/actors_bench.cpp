@@ -3,14 +3,12 @@
 // times that component's step on its own; the counters give the median and the 99th percentile.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdlib>
-#include <vector>
 
 #include "actors/enemy.h"
 #include "actors/hide_place.h"
 #include "actors/player_controller.h"
+#include "frame_step.h"
 #include "gameplay/game_controll.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
@@ -44,27 +42,6 @@ struct House {
     if (!player || !enemy || player->locked) std::abort();
   }
 };
-
-// Times `step` once per engine frame and reports the median and the 99th percentile.
-template <class Step>
-void Measure(benchmark::State& state, Engine& e, Component* measured, Step step) {
-  measured->SetEnabled(false);
-  std::vector<double> us;
-  us.reserve(1 << 16);
-  for (auto _ : state) {
-    e.Frame();
-    auto t0 = std::chrono::steady_clock::now();
-    step();
-    auto t1 = std::chrono::steady_clock::now();
-    double s = std::chrono::duration<double>(t1 - t0).count();
-    state.SetIterationTime(s);
-    us.push_back(s * 1e6);
-  }
-  if (us.empty()) return;
-  std::sort(us.begin(), us.end());
-  state.counters["median_us"] = us[us.size() / 2];
-  state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
-}
 
 void BM_EnemyStepPatrolling(benchmark::State& state) {
   House h;

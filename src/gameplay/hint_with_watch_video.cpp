@@ -8,6 +8,7 @@
 #include "platform/core/log.h"
 #include "platform/core/preferences_store.h"
 #include "platform/core/registry.h"
+#include "services/ad_mediation.h"
 
 namespace wh {
 
@@ -27,6 +28,10 @@ void Click() {
   if (SoundManager* s = GameController::Instance->ref_SoundManager) s->BtnClickSound();
 }
 }  // namespace
+
+void HintWithWatchVideo::Start() {
+  AdMediation::Get().LoadRewardedVideo();
+}
 
 void HintWithWatchVideo::OnButtonClicked(std::string btnName) {
   Click();

@@ -22,6 +22,8 @@ class HintWithWatchVideo : public Component {
   std::vector<Ref<GameObject>> ObjectsToEnable;  // hidden while the task list is open
   Ref<AudioSource> ac;
 
+  // Asks for a rewarded video, so that the first hint's is ready when the list opens.
+  void Start() override;
   void OnButtonClicked(std::string btnName);
   // Bound to a task's video button with the task's index; the rewarded video on the same button
   // plays and its reward calls ShowHintOnComplete.

@@ -48,6 +48,7 @@ void Door::InteractDoor(int sideID) {
   if (locked || locksCount != 0) {
     Audio::PlayClipAtPoint(tryOpenSound, at);
     animationDoor->Play(tryOpenName);
+    Log::Infof("door: '{}' does not open", gameObject()->Path());
     return;
   }
   if (state == 0) {
