@@ -34,7 +34,9 @@ void ShowObjectives::UpdateObjective() {
   // An objective beyond the list keeps the last text shown; the task list names the fault.
   if (taskContainer* task = ref_HintManager->Task(n, "objective")) {
     objectiveText->text = task->textToPrint;
-    Log::Infof("objective {}: {}", n, task->textToPrint);
+    // Some writers refresh on every frame; the log names each objective once.
+    if (n != logged_) Log::Infof("objective {}: {}", n, task->textToPrint);
+    logged_ = n;
   }
   objectivePanel->SetActive(true);
 }

@@ -15,6 +15,9 @@ class ShowObjectives : public Component {
 
   void Start() override;
   void UpdateObjective();
+
+ private:
+  int logged_ = -1;  // the objective last named in the log
 };
 
 }  // namespace wh

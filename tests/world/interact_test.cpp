@@ -241,6 +241,8 @@ TEST_F(InteractTest, Object302UpdatesTheObjectiveOnEveryFrameItIsLookedAt) {
   Frames(1);
   EXPECT_EQ(prefs().GetInt("ObjectiveNumber"), 12);
   EXPECT_TRUE(level->Tick(11)->activeSelf());
+  Frames(5);
+  EXPECT_EQ(log->Count("objective 12: Task 12"), 1);  // the log names it once
 }
 
 TEST_F(InteractTest, ThePoliceManIdlesAtTheFirstCollectableAndIsRemovedSixSecondsLater) {
