@@ -85,7 +85,11 @@ TimedSequence HintWithWatchVideo::HintTyper() {
   ac->Play();
   hintTextDialogue = ref_hintManager->AllTaskContainer[currentId].hintText;
   co_await WaitReal(0.05f);
-  co_await TypeInto(label, hintTextDialogue, 0.06f);
+  for (size_t i = 0, len = 0; i < hintTextDialogue.size(); i += len) {
+    len = Utf8CharLength(hintTextDialogue, i);
+    label->text.append(hintTextDialogue, i, len);
+    co_await WaitReal(0.06f);
+  }
   typerRef = 0;
   ac->Stop();
 }

@@ -1,5 +1,7 @@
 #include "gameplay/main_objective_typer.h"
 
+#include <algorithm>
+
 #include "platform/core/registry.h"
 
 namespace wh {
@@ -21,27 +23,19 @@ TimedSequence MainObjectiveTyper::Typer() {
   ac->loop = true;
   ac->Play();
   co_await WaitReal(0.025f);
-  co_await TypeInto(objectiveText, objectiveTextDialogue, 0.02f);
+  for (size_t i = 0, len = 0; i < objectiveTextDialogue.size(); i += len) {
+    len = Utf8CharLength(objectiveTextDialogue, i);
+    objectiveText->text.append(objectiveTextDialogue, i, len);
+    co_await WaitReal(0.02f);
+  }
   ac->Stop();
   btnOk->SetActive(true);
 }
 
-TimedSequence TypeInto(Ref<Text> label, std::string text, float step) {
-  size_t i = 0;
-  while (i < text.size()) {
-    size_t len = 1;
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0xf0)
-      len = 4;
-    else if (c >= 0xe0)
-      len = 3;
-    else if (c >= 0xc0)
-      len = 2;
-    len = std::min(len, text.size() - i);
-    label->text.append(text, i, len);
-    i += len;
-    co_await WaitReal(step);
-  }
+size_t Utf8CharLength(const std::string& text, size_t i) {
+  unsigned char c = static_cast<unsigned char>(text[i]);
+  size_t len = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 1;
+  return std::min(len, text.size() - i);
 }
 
 }  // namespace wh

@@ -20,8 +20,8 @@ class MainObjectiveTyper : public Component {
   TimedSequence Typer();
 };
 
-// Appends the characters of UTF-8 text to a label one at a time, `step` real seconds apart (a
-// character is a whole code point, so a letter is never shown half written).
-TimedSequence TypeInto(Ref<Text> label, std::string text, float step);
+// Bytes of the UTF-8 character that starts at `i`: the typewriters add whole characters, so a
+// letter is never shown half written.
+size_t Utf8CharLength(const std::string& text, size_t i);
 
 }  // namespace wh
