@@ -1,5 +1,7 @@
 #include "world/puzzle.h"
 
+#include <string>
+
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/registry.h"
@@ -74,6 +76,10 @@ void Puzzle::Start() {
       PuzzleBlock& b = *blocks[Random::Range(0, n)];
       if (IsNextToEmpty(b)) Swap(b);
     }
+    std::string slots;
+    for (const Ref<PuzzleBlock>& b : blocks) slots += std::to_string(b->ID) + " ";
+    Log::Infof("puzzle: '{}' shuffled: blocks in slots {}, empty in {}", gameObject()->Path(),
+               slots.substr(0, slots.size() - 1), emptyPuzzle->ID);
   }
   if (CheckBlocks()) Solved();
 }
@@ -89,12 +95,18 @@ void Puzzle::MovePuzzle(PuzzleBlock* block) {
                   block->gameObject()->Path(), gameObject()->Path());
     return;
   }
-  if (!activated && IsNextToEmpty(*block)) {
+  if (activated) return;
+  // A board restored in order by a continued game is reported by the first action on any block,
+  // before that action could take it out of order again.
+  if (CheckBlocks()) {
+    Solved();
+    return;
+  }
+  if (IsNextToEmpty(*block)) {
     Swap(*block);
     Log::Infof("puzzle: '{}' moves to slot {}", block->gameObject()->Path(), block->ID);
   }
-  // Also after a move that was not allowed: a restored board in order is solved by any action.
-  if (!activated && CheckBlocks()) Solved();
+  if (CheckBlocks()) Solved();
 }
 
 void Puzzle::LoadState() {
