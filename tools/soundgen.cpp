@@ -718,6 +718,46 @@ Buf DangerLoop(Rng& r) {
   return out;
 }
 
+// A wooden tile pushed along its groove, knocking into the next slot.
+Buf TileSlide(Rng& r) {
+  Buf out;
+  Buf scrape = Filter(Burst(r, 0.06, 0.03, 0.13), BP(r.range(1500, 1900), 0.9));
+  Envelope(scrape, [](double t) { return 0.6 + 0.4 * std::sin(t * 170); });
+  Mix(out, scrape, 0, 0.25f);
+  std::vector<Mode> tile = {
+      {640, 0.05f, 1.f}, {1180, 0.035f, 0.7f}, {2070, 0.02f, 0.45f}, {3350, 0.012f, 0.25f}};
+  Buf knock = Filter(Burst(r, 0.0005, 0.002), LP(5000));
+  Mix(out, Modal(knock, Vary(tile, r, 0.05f, 0.2f), 0.12), 0.13, 1.f);
+  out = Reverb(out, 0.3, 0.1, 0.6, 0.4);
+  Finish(out, -8);
+  return out;
+}
+
+// The board gives way: a bolt drawn back inside the wall, then a low bell that hangs on.
+Buf PuzzleSolved(Rng& r) {
+  Buf out;
+  Buf draw = StickSlip(
+      r, 0.25, [](double x) { return 70 + 50 * x; }, [](double x) { return std::sin(x * 3.14); });
+  Mix(out, Modal(draw, {{1400, 0.02f, 1.f}, {2300, 0.015f, 0.6f}}, 0.05), 0, 0.2f);
+  Mix(out, Latch(r, 0.8f), 0.27, 0.5f);
+  std::vector<Mode> bolt = {
+      {310, 0.12f, 0.9f}, {760, 0.08f, 1.f}, {1500, 0.05f, 0.6f}, {150, 0.15f, 0.5f}};
+  Mix(out, Modal(Filter(Burst(r, 0.0005, 0.003), LP(3500)), bolt, 0.3), 0.3, 0.8f);
+  const double ratios[] = {1.0, 2.0, 2.76, 4.07};
+  const double gains[] = {1.0, 0.3, 0.25, 0.1};
+  Buf bell(N(2.2), 0.f);
+  for (int p = 0; p < 4; ++p) {
+    Buf s = Sine(2.2, [&](double) { return 196.0 * ratios[p]; });
+    double d = 1.2 / (1 + p);
+    Envelope(s, [&](double t) { return std::min(1.0, t / 0.004) * std::exp(-t / d); });
+    Mix(bell, s, 0, float(gains[p]));
+  }
+  Mix(out, bell, 0.42, 0.45f);
+  out = Reverb(out, 1.6, 0.3, 1.3, 0.3);
+  Finish(out, -4);
+  return out;
+}
+
 // ---- output ----
 
 bool WriteWav(const std::string& path, const Buf& b) {
@@ -781,6 +821,8 @@ std::map<std::string, Recipe> Recipes() {
   m["leg_break"] = LegBreak;
   m["jumpscare"] = Jumpscare;
   m["hide_rustle"] = HideRustle;
+  m["tile_slide"] = TileSlide;
+  m["puzzle_solved"] = PuzzleSolved;
   return m;
 }
 

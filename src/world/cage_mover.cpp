@@ -4,6 +4,7 @@
 #include "gameplay/sound_manager.h"
 #include "platform/animation/animation.h"
 #include "platform/animation/tween_animation.h"
+#include "platform/core/log.h"
 #include "platform/core/registry.h"
 
 namespace wh {
@@ -13,6 +14,7 @@ WH_COMPONENT(CageMover) {
 }
 
 void CageMover::MoveCage() {
+  Log::Infof("cage: '{}' moves", gameObject()->Path());
   if (SoundManager* s = GameController::Instance->ref_SoundManager) s->BtnClickSound();
   if (auto* anim = GetComponent<Animation>()) anim->SetEnabled(false);
   if (auto* tween = cageBody->GetComponent<TweenAnimation>()) tween->DOPlay();

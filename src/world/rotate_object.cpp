@@ -2,6 +2,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
+#include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/input/input.h"
 
@@ -24,12 +25,14 @@ void RotateObject::Update() {
 }
 
 void RotateObject::EnableUI() {
+  Log::Infof("hit: '{}' strikes", gameObject()->Path());
   bloodImage->SetActive(true);
   Audio::PlayClipAtPoint(hitSound, transform().position());
   Invoke("Delay", kScreamDelay);
 }
 
 void RotateObject::Delay() {
+  Log::Infof("hit: '{}' screams", gameObject()->Path());
   Audio::PlayClipAtPoint(screamingSound, transform().position());
 }
 
