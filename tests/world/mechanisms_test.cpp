@@ -223,7 +223,11 @@ INSTANTIATE_TEST_SUITE_P(Flags, GroupRelay,
                          ::testing::Values(GroupCase{true, true, 0, 1},
                                            GroupCase{true, false, 0, 0},
                                            GroupCase{false, true, 0.5f, 1},
-                                           GroupCase{false, false, 0.5f, 0.5f}));
+                                           GroupCase{false, false, 0.5f, 0.5f}),
+                         [](const auto& info) {
+                           return std::string(info.param.onlyEnable ? "OnlyEnable" : "NotEnable") +
+                                  (info.param.onlyDisable ? "OnlyDisable" : "NotDisable");
+                         });
 
 TEST_F(MechanismsTest, ActivatebtnsShowsItsButtons) {
   GameObject* buttons = Make("Buttons");
