@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "platform/input/input.h"
 #include "platform/physics/collider.h"
@@ -45,7 +46,10 @@ void MouseDragRotate::Update() {
     }
   }
   if (!dragging_) return;
-  float turn = Input::Get().GetAxis("Mouse X") * rotationSpeed;
+  // "Mouse X" is a rate, the motion scaled to a 1/60 s frame; this turn is by the motion itself,
+  // so it is taken back to the frame's share: the same drag turns as far at any frame rate.
+  float frames = 60.f * Time::unscaledDeltaTime();
+  float turn = Input::Get().GetAxis("Mouse X") * rotationSpeed * frames;
   if (turn != 0) activeTruck->transform.Rotate(-Vec3::up(), turn, true);
 }
 

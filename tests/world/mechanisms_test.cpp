@@ -111,10 +111,15 @@ TEST_F(MechanismsTest, TheHitWithoutABloodImageStopsThereAndSaysSo) {
   EXPECT_EQ(audio().PlayedCount("hit"), 0);
 }
 
-// The camera at the origin looks along +Z at a box 3 m ahead, which turns a truck elsewhere.
-class DragTest : public MechanismsTest {
+// The camera at the origin looks along +Z at a box 3 m ahead, which turns a truck elsewhere; at
+// the frame rate of the parameter.
+class DragTest : public MechanismsTest, public ::testing::WithParamInterface<int> {
  protected:
   void SetUp() override {
+    engine.reset();
+    EngineOptions o;
+    o.frameTime = 1.f / static_cast<float>(GetParam());
+    engine = std::make_unique<Engine>(o);
     MechanismsTest::SetUp();
     Make("Camera")->AddComponent<Camera>();
     GameObject* box = Make("Handle");
@@ -133,29 +138,35 @@ class DragTest : public MechanismsTest {
   GameObject* truck = nullptr;
 };
 
-TEST_F(DragTest, APressOnItsColliderTurnsTheTruckAboutTheDownwardAxisUntilRelease) {
+TEST_P(DragTest, APressOnItsColliderTurnsTheTruckAboutTheDownwardAxisUntilRelease) {
+  // A tenth of a second of frames.
+  const int tenth = GetParam() / 10;
   Input::Get().SetAxis("Mouse X", 4);
   Frames(2);
   EXPECT_NEAR(Yaw(truck), 30.f, 0.01f) << "no press, no turn";
   Pointer(PointerEvent::Phase::Down, centre());
-  Frames(3);
+  Frames(tenth);
   EXPECT_TRUE(drag->dragging());
-  // 4 x 0.5 degrees a frame, whatever the frame time, about the downward axis: the yaw falls.
-  EXPECT_NEAR(Yaw(truck), 24.f, 0.01f);
+  // 4 x 0.5 degrees a 60th of a second, about the downward axis: the yaw falls, by as much at
+  // any frame rate.
+  EXPECT_NEAR(Yaw(truck), 18.f, 0.01f);
   EXPECT_EQ(truck->transform.position(), (Vec3{5, 0, 2})) << "it turns about its own pivot";
   Pointer(PointerEvent::Phase::Up, centre() + Vec2{300, 0});
   Frames(2);
   EXPECT_FALSE(drag->dragging());
-  EXPECT_NEAR(Yaw(truck), 24.f, 0.01f);
+  EXPECT_NEAR(Yaw(truck), 18.f, 0.01f);
 }
 
-TEST_F(DragTest, APressBesideItsColliderDoesNothing) {
+TEST_P(DragTest, APressBesideItsColliderDoesNothing) {
   Input::Get().SetAxis("Mouse X", 4);
   Pointer(PointerEvent::Phase::Down, centre() + Vec2{400, 0});
   Frames(3);
   EXPECT_FALSE(drag->dragging());
   EXPECT_NEAR(Yaw(truck), 30.f, 0.01f);
 }
+
+INSTANTIATE_TEST_SUITE_P(FramesPerSecond, DragTest, ::testing::Values(30, 60, 120),
+                         [](const auto& info) { return std::to_string(info.param); });
 
 TEST_F(MechanismsTest, DestroyFaderRemovesItsObjectAtTheEndOfTheFrame) {
   GameObject* o = Make("Fader");
