@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <map>
 #include <optional>
 #include <queue>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/random.h"
@@ -253,39 +253,60 @@ TEST_F(PuzzleTest, WithoutRandomizeTheBoardStaysAsPlaced) {
   EXPECT_EQ(solvedCount, 0);
 }
 
-// Breadth-first search over the game's own moves (a block next to the empty slot swaps with it):
-// the blocks to act on, by slot, from `from` to the solved board; none when it cannot be reached.
-std::optional<std::vector<int>> Solve(const Layout& from) {
-  std::map<Layout, std::pair<Layout, int>> came;  // board -> (previous board, slot acted on)
-  std::queue<Layout> open;
-  came[from] = {from, -1};
-  open.push(from);
-  while (!open.empty()) {
-    Layout l = open.front();
-    open.pop();
-    if (l == kSolved) {
-      std::vector<int> path;
-      for (Layout at = l; came[at].second >= 0; at = came[at].first)
-        path.insert(path.begin(), came[at].second);
-      return path;
-    }
-    for (int i = 0; i < 8; ++i) {
-      if (!Neighbours(l[i], l[8])) continue;
-      Layout n = l;
-      std::swap(n[i], n[8]);
-      if (came.emplace(n, std::pair{l, l[i]}).second) open.push(n);
+// Breadth-first search over the game's own moves (a block next to the empty slot swaps with it),
+// once, from the solved board outwards: moves can be undone, so the way back from any board it
+// reaches is the way to solve that board. Boards are packed four bits a slot.
+class Solver {
+ public:
+  Solver() {
+    std::queue<Layout> open;
+    came_[Pack(kSolved)] = {Pack(kSolved), -1};
+    open.push(kSolved);
+    while (!open.empty()) {
+      Layout l = open.front();
+      open.pop();
+      for (int i = 0; i < 8; ++i) {
+        if (!Neighbours(l[i], l[8])) continue;
+        Layout n = l;
+        std::swap(n[i], n[8]);
+        // From n, acting on block i (now where l's empty slot was) leads back to l.
+        if (came_.emplace(Pack(n), std::pair{Pack(l), n[i]}).second) open.push(n);
+      }
     }
   }
-  return std::nullopt;
-}
+  size_t reachable() const { return came_.size(); }
+  // The slots to act on, in turn, from `from` to the solved board; none when it cannot be reached.
+  std::optional<std::vector<int>> Solve(const Layout& from) const {
+    std::vector<int> path;
+    for (uint64_t at = Pack(from);;) {
+      auto it = came_.find(at);
+      if (it == came_.end()) return std::nullopt;
+      if (it->second.second < 0) return path;
+      path.push_back(it->second.second);
+      at = it->second.first;
+    }
+  }
+
+ private:
+  static uint64_t Pack(const Layout& l) {
+    uint64_t k = 0;
+    for (int s : l) k = k << 4 | static_cast<uint64_t>(s);
+    return k;
+  }
+  std::unordered_map<uint64_t, std::pair<uint64_t, int>> came_;  // board -> (next board, slot)
+};
 
 TEST_F(PuzzleTest, EveryShuffledBoardIsSolvedByItsOwnMoves) {
+  const Solver solver;
+  // Half of all 9! boards: the ones the game's moves can reach, and no others.
+  EXPECT_EQ(solver.reachable(), 181440u);
+  EXPECT_FALSE(solver.Solve({1, 0, 2, 3, 4, 5, 6, 7, 8})) << "two tiles swapped by hand";
   for (uint64_t seed = 1; seed <= 12; ++seed) {
     Random::Seed(seed);
     Board b = Make(kEmptyInCentre, true);
     solvedCount = 0;
     Frames(1);
-    std::optional<std::vector<int>> path = Solve(b.layout());
+    std::optional<std::vector<int>> path = solver.Solve(b.layout());
     ASSERT_TRUE(path) << "seed " << seed << ": the shuffle made a board that cannot be solved";
     EXPECT_LE(path->size(), 31u) << "no 3 x 3 board needs more";
     for (size_t m = 0; m < path->size(); ++m) {
