@@ -1,11 +1,15 @@
 #pragma once
-// The save identity of a scene object: its save id and what kind of object it is. Declared here
-// with what the story rules of the world read (the id); registration with the save manager and the
-// save file's elements are built on top of it.
+// The save identity of a scene object: its save id and its kind, which decides what the save file
+// records of it. It registers with the scene's save manager one second after it is created and
+// leaves the list when it is destroyed.
+#include <pugixml.hpp>
+
 #include "platform/core/component.h"
-#include "platform/core/registry.h"
 
 namespace wh {
+
+class SaveGameManager;
+struct SavedInstance;
 
 // Scene data gives the kind as its number (0 item ... 5 triggerEvent), as the save file does.
 enum class ObjectType {
@@ -21,6 +25,17 @@ class ObjectSaveID : public Component {
  public:
   int objectID = 0;
   ObjectType objectType = ObjectType::door;
+  Ref<SaveGameManager> saveManager;
+
+  void Awake() override;
+  void OnDestroy() override;
+  // Registration with the scene's save manager; a delayed call one second after creation.
+  void Delay();
+  // Appends this object's "instance" element to `root` and returns it; none for a kind out of
+  // range.
+  pugi::xml_node GetElement(pugi::xml_node root) const;
+  // The values this object's kind records, as they are now.
+  SavedInstance Values() const;
 };
 
 }  // namespace wh
