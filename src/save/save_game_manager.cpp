@@ -105,6 +105,7 @@ void SaveGameManager::LoadSceneData(pugi::xml_node root) {
     pugi::xml_node el = CheckObjectID(static_cast<int>(i), root);
     if (!el) {
       // Gone when the game was saved; it leaves the list when the destruction takes effect.
+      Log::Infof("save: '{}' was gone when the game was saved", id->gameObject()->Path());
       engine().Destroy(id->gameObject());
       continue;
     }
@@ -179,6 +180,7 @@ void SaveGameManager::Restore(ObjectSaveID& id, const pugi::xml_node& el) {
     case ObjectType::switchable:
       break;
   }
+  Log::Infof("save: '{}' is back as {}", id.gameObject()->Path(), id.Values().Text());
 }
 
 std::string SaveGameManager::DocumentText() const {
@@ -205,6 +207,8 @@ void SaveGameManager::Save() {
     return;
   }
   Log::Info(path);
+  for (const Ref<ObjectSaveID>& id : objectsToSave)
+    if (id) Log::Infof("save: '{}' saved as {}", id->gameObject()->Path(), id->Values().Text());
   gameControll->MainMenuExit(1);
 }
 

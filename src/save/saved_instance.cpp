@@ -76,6 +76,12 @@ pugi::xml_node SavedInstance::Write(pugi::xml_node root) const {
   return el;
 }
 
+std::string SavedInstance::Text() const {
+  pugi::xml_document doc;
+  Write(doc);
+  return save_text::Document(doc);
+}
+
 SavedInstance SavedInstance::Read(const pugi::xml_node& el, int id, ObjectType kind,
                                   const std::function<int(const pugi::xml_node&)>& lineOf,
                                   std::vector<SaveProblem>& problems) {

@@ -33,6 +33,8 @@ struct SavedInstance {
   // Appends the element of this kind to `root` (nothing for a kind out of range) and returns it.
   // Absent values of the kind are written as zero or false.
   pugi::xml_node Write(pugi::xml_node root) const;
+  // The element alone as the file has it, for the log.
+  std::string Text() const;
   // The values of `kind` from `element`; each one that is missing or not readable is left absent
   // and named in `problems` with the element's line (`lineOf` maps a node to its line).
   static SavedInstance Read(const pugi::xml_node& element, int id, ObjectType kind,
