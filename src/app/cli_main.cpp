@@ -7,6 +7,7 @@
 #include "app/validate.h"
 #include "platform/audio/audio.h"
 #include "platform/core/paths.h"
+#include "save/save_tool.h"
 #include "services/analytics_service.h"
 
 namespace {
@@ -14,7 +15,13 @@ const char* kUsage =
     "usage: wakehouse-cli COMMAND [args]\n"
     "  validate-scene FILE...   check scene and prefab files; exit 1 when any is broken\n"
     "  analytics [--last N] [--data-dir DIR]\n"
-    "                           print the stored analytics events, oldest first\n";
+    "                           print the stored analytics events, oldest first\n"
+    "  save check [FILE]        print a save file's days and instances and every problem with\n"
+    "                           its line (default: save.xml of the data folder); exit 1 when\n"
+    "                           the game could not restore all of it\n"
+    "  save print FILE [--scene NAME]\n"
+    "                           write the document the game would save for the values it reads\n"
+    "                           (kinds from the scene's saved objects when a scene is named)\n";
 
 int Analytics(const std::vector<std::string>& args) {
   int last = 0;
@@ -47,6 +54,41 @@ int Analytics(const std::vector<std::string>& args) {
   }
   return wh::PrintAnalytics(dir, last, std::cout);
 }
+
+int Save(const std::vector<std::string>& args) {
+  auto usage = [](const char* why) {
+    std::fprintf(stderr, "wakehouse-cli save: %s\n%s", why, kUsage);
+    return 2;
+  };
+  if (args.empty()) return usage("name check or print");
+  if (args[0] == "check") {
+    if (args.size() > 2) return usage("check takes at most one file");
+    std::string file = args.size() == 2 ? args[1] : std::string();
+    if (file.empty()) {
+      std::string dir = wh::ResolveDataDir("");
+      if (dir.empty()) {
+        std::fprintf(stderr, "wakehouse-cli save: no data folder\n");
+        return 1;
+      }
+      file = dir + "/save.xml";
+    }
+    return wh::SaveCheck(file, std::cout, std::cerr);
+  }
+  if (args[0] == "print") {
+    std::string file, scene;
+    for (size_t i = 1; i < args.size(); ++i) {
+      if (args[i] == "--scene" && i + 1 < args.size())
+        scene = args[++i];
+      else if (file.empty() && args[i].rfind("--", 0) != 0)
+        file = args[i];
+      else
+        return usage(("unknown argument '" + args[i] + "'").c_str());
+    }
+    if (file.empty()) return usage("print needs a file");
+    return wh::SavePrint(file, scene, std::cout, std::cerr);
+  }
+  return usage(("unknown save command '" + args[0] + "'").c_str());
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,6 +104,7 @@ int main(int argc, char** argv) {
   args.erase(args.begin());
   if (cmd == "validate-scene") return wh::ValidateScenes(args);
   if (cmd == "analytics") return Analytics(args);
+  if (cmd == "save") return Save(args);
   std::fprintf(stderr, "wakehouse-cli: unknown command '%s'\n%s", cmd.c_str(), kUsage);
   return 2;
 }
