@@ -109,6 +109,11 @@ std::string SaveFile::WriteAtomic(const std::string& path, const std::string& te
   namespace fs = std::filesystem;
   fs::path target(path);
   std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
+  // Temporary files of writes cut short by a crash or a kill: the game is the only writer.
+  std::error_code ec;
+  std::string stale = target.filename().string() + ".tmp-";
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().filename().string().rfind(stale, 0) == 0) fs::remove(it->path(), ec);
   std::string tmpl = path + ".tmp-XXXXXX";
   int fd = ::mkstemp(tmpl.data());
   if (fd < 0) return SystemError("cannot create a file in the folder");

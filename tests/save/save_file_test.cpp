@@ -191,10 +191,12 @@ TEST_F(DamagedSave, AFileWithoutDaysRestoresItsObjectsAndKeepsTheDays) {
   EXPECT_EQ(LinesWith("no \"lifes\""), 1);
 }
 
-TEST(SaveFileWrite, ReplacesTheFileWholeAndLeavesNoTemporaryFile) {
+TEST(SaveFileWrite, ReplacesTheFileWholeAndLeavesNoTemporaryFiles) {
   TempDir dir;
   std::string path = dir.path() + "/save.xml";
   EXPECT_EQ(SaveFile::WriteAtomic(path, "old"), "");
+  // What a write cut short by a kill leaves behind goes with the next write.
+  std::ofstream(path + ".tmp-AbC123") << "<gen>\n  <inst";
   EXPECT_EQ(SaveFile::WriteAtomic(path, "<gen>\n  <lifes>3</lifes>\n</gen>"), "");
   EXPECT_EQ(Slurp(path), "<gen>\n  <lifes>3</lifes>\n</gen>");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
