@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <filesystem>
+#include <unordered_map>
 
 #include "actors/trigger_events.h"
 #include "gameplay/game_controll.h"
@@ -82,35 +83,45 @@ void SaveGameManager::LoadSceneData(pugi::xml_node root) {
       Log::Warningf("save: {}", what);
   };
   pugi::xml_node lifes = root.child("lifes");
-  std::optional<int> days = lifes ? save_text::ParseInt(lifes.text().get()) : std::nullopt;
-  if (!lifes)
+  int days = lifes ? save_text::ParseInt(lifes.text().get()).value_or(0) : 0;
+  if (!lifes) {
     warn(lineOf(root), "no \"lifes\"; the days stay as they are");
-  else if (!days || *days < 1)
+  } else if (days < 1) {
     warn(lineOf(lifes),
          fmt::format("\"lifes\" is not a count of days: \"{}\"", lifes.text().get()));
-  if (days && *days >= 1) {
-    Log::Info(save_text::Int(*days));
-    gameControll->lifeCount = *days;
+  } else {
+    Log::Info(save_text::Int(days));
+    gameControll->lifeCount = days;
   }
-  // Elements without a readable id match nothing; say so once each.
-  for (pugi::xml_node el : root.children("instance"))
-    if (!save_text::ParseInt(el.attribute("id").value()))
-      warn(lineOf(el), el.attribute("id") ? fmt::format("instance id is not a whole number: \"{}\"",
-                                                        el.attribute("id").value())
-                                          : std::string("instance without \"id\""));
+  // The first element of each id, as CheckObjectID finds it, indexed once: a walk per object
+  // would cost the square of the count. Elements without a readable id match nothing.
+  std::unordered_map<int, pugi::xml_node> first;
+  for (pugi::xml_node el : root.children("instance")) {
+    pugi::xml_attribute idAttr = el.attribute("id");
+    if (std::optional<int> id = save_text::ParseInt(idAttr.value()))
+      first.emplace(*id, el);
+    else
+      warn(lineOf(el),
+           idAttr ? fmt::format("instance id is not a whole number: \"{}\"", idAttr.value())
+                  : std::string("instance without \"id\""));
+  }
 
+  int restored = 0, gone = 0;
   for (size_t i = 0; i < objectsToSave.size(); ++i) {
     ObjectSaveID* id = objectsToSave[i].get();
     if (!id) continue;
-    pugi::xml_node el = CheckObjectID(static_cast<int>(i), root);
-    if (!el) {
+    auto found = first.find(id->objectID);
+    if (found == first.end()) {
+      ++gone;
       // Gone when the game was saved; it leaves the list when the destruction takes effect.
       Log::Infof("save: '{}' was gone when the game was saved", id->gameObject()->Path());
       engine().Destroy(id->gameObject());
       continue;
     }
-    Restore(*id, el);
+    Restore(*id, found->second);
+    ++restored;
   }
+  Log::Infof("save: {} objects restored, {} gone", restored, gone);
 }
 
 pugi::xml_node SaveGameManager::CheckObjectID(int i, pugi::xml_node root) {
@@ -180,7 +191,6 @@ void SaveGameManager::Restore(ObjectSaveID& id, const pugi::xml_node& el) {
     case ObjectType::switchable:
       break;
   }
-  Log::Infof("save: '{}' is back as {}", id.gameObject()->Path(), id.Values().Text());
 }
 
 std::string SaveGameManager::DocumentText() const {

@@ -10,14 +10,49 @@ namespace wh {
 
 namespace {
 
-void AddVec(pugi::xml_node el, const char* const names[3], const std::optional<Vec3>& v) {
+using Attrs = std::vector<std::pair<const char*, std::string>>;
+
+void AddVec(Attrs& out, const char* const names[3], const std::optional<Vec3>& v) {
   Vec3 p = v.value_or(Vec3{});
   const float f[3] = {p.x, p.y, p.z};
-  for (int i = 0; i < 3; ++i) el.append_attribute(names[i]) = save_text::Float(f[i]).c_str();
+  for (int i = 0; i < 3; ++i) out.emplace_back(names[i], save_text::Float(f[i]));
 }
 
 constexpr const char* kPos[3] = {"x", "y", "z"};
 constexpr const char* kRot[3] = {"rx", "ry", "rz"};
+
+// The element's attributes in written order; none for a kind out of range.
+Attrs AttributesOf(const SavedInstance& s) {
+  Attrs a;
+  if (!IsKnownKind(s.kind)) return a;
+  a.emplace_back("id", save_text::Int(s.id));
+  switch (s.kind) {
+    case ObjectType::item:
+      AddVec(a, kPos, s.position);
+      AddVec(a, kRot, s.euler);
+      break;
+    case ObjectType::door:
+      a.emplace_back("locked", save_text::Bool(s.locked.value_or(false)));
+      a.emplace_back("state", save_text::Int(s.state.value_or(0)));
+      a.emplace_back("locks", save_text::Int(s.locks.value_or(0)));
+      break;
+    case ObjectType::switchable:
+      break;
+    case ObjectType::puzzle:
+      a.emplace_back("puzzleID", save_text::Int(s.puzzleID.value_or(0)));
+      AddVec(a, kPos, s.position);
+      break;
+    case ObjectType::locks:
+      a.emplace_back("lockState", save_text::Bool(s.lockState.value_or(false)));
+      AddVec(a, kPos, s.position);
+      AddVec(a, kRot, s.euler);
+      break;
+    case ObjectType::triggerEvent:
+      a.emplace_back("state", save_text::Bool(s.triggerState.value_or(false)));
+      break;
+  }
+  return a;
+}
 
 }  // namespace
 
@@ -45,41 +80,19 @@ const char* KindName(ObjectType kind) {
 }
 
 pugi::xml_node SavedInstance::Write(pugi::xml_node root) const {
-  if (!IsKnownKind(kind)) return {};
+  Attrs attrs = AttributesOf(*this);
+  if (attrs.empty()) return {};
   pugi::xml_node el = root.append_child("instance");
-  el.append_attribute("id") = save_text::Int(id).c_str();
-  switch (kind) {
-    case ObjectType::item:
-      AddVec(el, kPos, position);
-      AddVec(el, kRot, euler);
-      break;
-    case ObjectType::door:
-      el.append_attribute("locked") = save_text::Bool(locked.value_or(false));
-      el.append_attribute("state") = save_text::Int(state.value_or(0)).c_str();
-      el.append_attribute("locks") = save_text::Int(locks.value_or(0)).c_str();
-      break;
-    case ObjectType::switchable:
-      break;
-    case ObjectType::puzzle:
-      el.append_attribute("puzzleID") = save_text::Int(puzzleID.value_or(0)).c_str();
-      AddVec(el, kPos, position);
-      break;
-    case ObjectType::locks:
-      el.append_attribute("lockState") = save_text::Bool(lockState.value_or(false));
-      AddVec(el, kPos, position);
-      AddVec(el, kRot, euler);
-      break;
-    case ObjectType::triggerEvent:
-      el.append_attribute("state") = save_text::Bool(triggerState.value_or(false));
-      break;
-  }
+  for (const auto& [name, value] : attrs) el.append_attribute(name) = value.c_str();
   return el;
 }
 
 std::string SavedInstance::Text() const {
-  pugi::xml_document doc;
-  Write(doc);
-  return save_text::Document(doc);
+  // The values are numbers and words: nothing in them needs escaping.
+  std::string out = "<instance";
+  for (const auto& [name, value] : AttributesOf(*this))
+    out += fmt::format(" {}=\"{}\"", name, value);
+  return out + " />";
 }
 
 SavedInstance SavedInstance::Read(const pugi::xml_node& el, int id, ObjectType kind,
