@@ -39,9 +39,9 @@ void SaveFile::Read(const std::string& path, SaveFile& out) {
   out.problems.clear();
   out.lineStarts_.assign(1, 0);
   out.damaged = false;
-  auto fail = [&](bool damaged, int line, std::string what) {
+  auto fail = [&](bool isDamage, int line, std::string what) {
     out.status = Status::Unreadable;
-    out.damaged = damaged;
+    out.damaged = isDamage;
     out.problems.insert(out.problems.begin(), {line, std::move(what)});
     out.doc.reset();
   };

@@ -94,12 +94,27 @@ bool Open(const std::string& path, SaveFile& file, std::ostream& err) {
   return true;
 }
 
+// Whether the value behind attribute `name` of `s` could be read.
+bool Readable(const SavedInstance& s, std::string_view name) {
+  if (name == "x" || name == "y" || name == "z") return s.position.has_value();
+  if (name == "rx" || name == "ry" || name == "rz") return s.euler.has_value();
+  if (name == "locked") return s.locked.has_value();
+  if (name == "state")
+    return s.kind == ObjectType::door ? s.state.has_value() : s.triggerState.has_value();
+  if (name == "locks") return s.locks.has_value();
+  if (name == "puzzleID") return s.puzzleID.has_value();
+  if (name == "lockState") return s.lockState.has_value();
+  return true;
+}
+
+// " name=value" for each value, "?" for one that could not be read.
 std::string Attributes(const SavedInstance& s) {
   pugi::xml_document doc;
   pugi::xml_node el = s.Write(doc);
   std::string out;
   for (pugi::xml_attribute a : el.attributes())
-    if (std::string_view(a.name()) != "id") out += fmt::format(" {}={}", a.name(), a.value());
+    if (std::string_view(a.name()) != "id")
+      out += fmt::format(" {}={}", a.name(), Readable(s, a.name()) ? a.value() : "?");
   return out;
 }
 

@@ -70,6 +70,7 @@ TEST_F(SaveToolTest, CheckListsTheInstancesAndEveryProblemWithItsLine) {
       "<gen>\n  <instance x=\"1\" />\n  <instance id=\"3\" state=\"9\" locked=\"no\" "
       "locks=\"0\" />\n  <instance id=\"3\" />\n  <lifes>two</lifes>\n</gen>");
   EXPECT_EQ(SaveCheck(path, out, err), 1);
+  EXPECT_EQ(out.str(), "days: unreadable\ninstance 3 (door) locked=? state=? locks=0\n");
   EXPECT_EQ(err.str(), path + ":5: \"lifes\" is not a count of days: \"two\"\n" + path +
                            ":2: instance without \"id\"\n" + path +
                            ":3: instance 3: \"locked\" is not true or false: \"no\"\n" + path +
