@@ -5,7 +5,10 @@
 
 namespace wh {
 
-WH_COMPONENT(GameController) {}
+// First in every step, so managers find the registry whatever their place in the scene file.
+WH_COMPONENT(GameController) {
+  t.Order(-1000);
+}
 
 void GameController::ClickSound() {
   Instance->ref_SoundManager->BtnClickSound();

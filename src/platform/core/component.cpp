@@ -21,6 +21,14 @@ const ComponentType* Component::type() const {
   return TypeRegistry::Find(typeid(*this));
 }
 
+int Component::executionOrder() const {
+  if (order_ == kOrderUnknown) {
+    const ComponentType* t = type();
+    order_ = t ? t->order : 0;
+  }
+  return order_;
+}
+
 std::string Component::typeName() const {
   const ComponentType* t = type();
   return t ? t->name : Demangle(typeid(*this).name());

@@ -30,6 +30,8 @@ class Component : public Object {
   // The registered type of this component, or null for unregistered ones.
   const ComponentType* type() const;
   std::string typeName() const;
+  // The registered type's execution order (0 for unregistered types).
+  int executionOrder() const;
 
   template <class T>
   T* GetComponent() const {
@@ -73,6 +75,8 @@ class Component : public Object {
   bool started_ = false;
   bool enableCalled_ = false;  // OnEnable ran and OnDisable has not yet
   bool destroyPending_ = false;
+  mutable int order_ = kOrderUnknown;  // looked up once
+  static constexpr int kOrderUnknown = -0x7fffffff;
 };
 
 }  // namespace wh

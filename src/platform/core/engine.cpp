@@ -13,7 +13,7 @@ namespace wh {
 namespace {
 thread_local Engine* tCurrent = nullptr;
 thread_local std::vector<Engine*> tLive;  // engines of this thread, oldest first
-}
+}  // namespace
 
 Engine* Engine::current() {
   return tCurrent;
@@ -100,6 +100,7 @@ void Engine::Frame(float unscaledDt) {
   runList_.clear();
   for (auto& r : activeScene().roots_) CollectRunnable(*r, runList_);
   for (auto& r : persistent_->roots_) CollectRunnable(*r, runList_);
+  SortByExecutionOrder(runList_);
   // Objects are deleted only at the late-destruction step, so these pointers stay valid here.
   for (Component* c : runList_) {
     if (c->started_ || c->destroyPending_ || !c->isActiveAndEnabled()) continue;
@@ -132,6 +133,23 @@ void Engine::Frame(float unscaledDt) {
   if (!opts_.headless)
     for (size_t i = 0; i < services_.size(); ++i) services_[i]->OnRender();
   tCurrent = prev ? prev : this;
+}
+
+namespace {
+bool RunsBefore(const Component* a, const Component* b) {
+  return a->executionOrder() < b->executionOrder();
+}
+void CollectToWake(GameObject& o, std::vector<Ref<Component>>& out) {
+  if (!o.activeSelf()) return;
+  for (auto& c : o.components()) out.emplace_back(c.get());
+  for (auto& ch : o.children()) CollectToWake(*ch, out);
+}
+}  // namespace
+
+// Stable, so scene order holds within one execution order; most frames are sorted already.
+void Engine::SortByExecutionOrder(std::vector<Component*>& list) {
+  if (!std::is_sorted(list.begin(), list.end(), RunsBefore))
+    std::stable_sort(list.begin(), list.end(), RunsBefore);
 }
 
 void Engine::CollectRunnable(GameObject& o, std::vector<Component*>& out) {
@@ -191,21 +209,25 @@ void Engine::CallOnDisable(Component& c) {
 }
 
 void Engine::AwakeAndEnable(GameObject& root) {
-  // Components of one object: Awake then OnEnable each; then its children. Handles guard against
-  // callbacks that destroy or deactivate what is being woken.
-  Ref<GameObject> self(&root);
-  for (size_t i = 0; i < root.components_.size(); ++i) {
-    Component* c = root.components_[i].get();
-    if (!root.activeInHierarchy()) return;
+  AwakeAndEnable(std::vector<GameObject*>{&root});
+}
+
+void Engine::AwakeAndEnable(const std::vector<GameObject*>& roots) {
+  // Each component gets Awake then OnEnable, in execution order, then depth-first scene order.
+  // Handles guard against callbacks that destroy or deactivate what is being woken.
+  std::vector<Ref<Component>> list;
+  for (GameObject* r : roots)
+    if (r && r->activeInHierarchy()) CollectToWake(*r, list);
+  auto before = [](const Ref<Component>& a, const Ref<Component>& b) {
+    return RunsBefore(a.get(), b.get());
+  };
+  if (!std::is_sorted(list.begin(), list.end(), before))
+    std::stable_sort(list.begin(), list.end(), before);
+  for (auto& ref : list) {
+    Component* c = ref.get();
+    if (!c || !c->owner_->activeInHierarchy()) continue;
     CallAwake(*c);
-    if (!self) return;
-    CallOnEnable(*c);
-    if (!self) return;
-  }
-  for (size_t i = 0; i < root.children_.size(); ++i) {
-    GameObject* ch = root.children_[i].get();
-    if (ch->activeSelf_ && root.activeInHierarchy()) AwakeAndEnable(*ch);
-    if (!self) return;
+    if (ref) CallOnEnable(*c);
   }
 }
 

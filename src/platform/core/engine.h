@@ -135,6 +135,8 @@ class Engine {
 
   // Lifecycle entry points used by objects, scenes and loaders.
   void AwakeAndEnable(GameObject& root);  // on an active subtree that just came to life
+  // On the active subtrees of a load, together, so that execution order spans all of them.
+  void AwakeAndEnable(const std::vector<GameObject*>& roots);
   void CallOnEnable(Component& c);
   void CallOnDisable(Component& c);
   void CallAwake(Component& c);
@@ -144,6 +146,7 @@ class Engine {
   friend class SceneManager;
   void AddService(std::type_index t, std::unique_ptr<EngineService> s);
   void CollectRunnable(GameObject& o, std::vector<Component*>& out);
+  static void SortByExecutionOrder(std::vector<Component*>& list);
   void DestroyNow(GameObject* obj);
   void RunLateDestroy();
 

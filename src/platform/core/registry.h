@@ -70,6 +70,9 @@ struct FieldInfo {
 struct ComponentType {
   std::string name;
   std::type_index type = typeid(void);
+  // Execution order: lower runs first in each lifecycle step (Awake, OnEnable, Start, Update),
+  // then scene order; so a scene works whatever order its objects are written in.
+  int order = 0;
   std::function<std::unique_ptr<Component>()> create;
   std::vector<FieldInfo> fields;
   std::vector<OpInfo> ops;
@@ -137,6 +140,11 @@ template <class C>
 class TypeBuilder {
  public:
   explicit TypeBuilder(ComponentType& t) : t_(t) {}
+
+  TypeBuilder& Order(int order) {
+    t_.order = order;
+    return *this;
+  }
 
   template <class F>
   TypeBuilder& Field(std::string name, F C::*member) {

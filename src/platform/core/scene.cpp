@@ -570,10 +570,9 @@ bool SceneManager::Switch(const std::string& name, const JsonDocument* givenDoc,
   active_ = std::move(fresh);
   for (auto& o : roots) active_->AddRoot(std::move(o));
   // Awake and OnEnable of every object of the load (Start comes with the next frame).
-  std::vector<Ref<GameObject>> order;
-  for (auto& o : active_->roots_) order.emplace_back(o.get());
-  for (auto& r : order)
-    if (r && r->activeSelf()) engine_.AwakeAndEnable(*r);
+  std::vector<GameObject*> loaded;
+  for (auto& o : active_->roots_) loaded.push_back(o.get());
+  engine_.AwakeAndEnable(loaded);
   Log::Infof("scene '{}' loaded", name);
   return true;
 }
@@ -596,13 +595,12 @@ bool SceneManager::Instantiate(const JsonDocument& doc, LoadError* error) {
     if (error) *error = {doc.file, doc.LineOf(f.pointer), f.pointer, f.message};
     return false;
   }
-  std::vector<Ref<GameObject>> order;
+  std::vector<GameObject*> added;
   for (auto& o : roots) {
-    order.emplace_back(o.get());
+    added.push_back(o.get());
     active_->AddRoot(std::move(o));
   }
-  for (auto& r : order)
-    if (r && r->activeSelf()) engine_.AwakeAndEnable(*r);
+  engine_.AwakeAndEnable(added);
   return true;
 }
 
