@@ -17,7 +17,10 @@ TimedSequence RemoteConfigDataFetcher::FetchData() {
   SwapPanels = rc.GetBool("SwapPanels");
   fetchTask = rc.FetchAsync(0);
   while (!fetchTask->isCompleted) co_await NextFrame();
-  RemoteConfigService::DefaultInstance().FetchAndActivateAsync();
+  // Read once the activation is done: read beside it, the switch could only show what an
+  // earlier run had activated.
+  auto activation = RemoteConfigService::DefaultInstance().FetchAndActivateAsync();
+  while (!activation->isCompleted) co_await NextFrame();
   SwapPanels = RemoteConfigService::DefaultInstance().GetBool("SwapPanels");
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Loads the remote switch SwapPanels: defaults first, then a fetch that is waited for, then
-// fetch-and-activate, reading the value as it stands at each step.
+// Loads the remote switch SwapPanels: defaults first (read at once: the value the last run
+// activated, else false), then a fetch that is waited for, then fetch-and-activate, after which
+// the switch is read again.
 #include <memory>
 
 #include "platform/core/component.h"

@@ -44,6 +44,19 @@ size_t OnBody(char* data, size_t size, size_t n, void* user) {
   return bytes;
 }
 
+// A document's value as the service keeps it; nested values stay as their JSON text.
+ConfigValue ValueOf(const nlohmann::json& v) {
+  if (v.is_boolean()) return v.get<bool>();
+  if (v.is_number_integer()) return v.get<long long>();
+  if (v.is_number()) return v.get<double>();
+  if (v.is_string()) return v.get<std::string>();
+  return v.dump();
+}
+
+nlohmann::json JsonOf(const ConfigValue& v) {
+  return std::visit([](const auto& x) { return nlohmann::json(x); }, v);
+}
+
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
@@ -54,6 +67,8 @@ std::string Lower(std::string s) {
 RemoteConfigService::RemoteConfigService(Engine& e) : engine_(e) {
   const std::string& dir = e.options().dataDir;
   if (dir.empty()) return;
+  activePath_ = (std::filesystem::path(dir) / "remote_active.json").string();
+  LoadActive();
   std::string path = (std::filesystem::path(dir) / "remote.json").string();
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return;
@@ -126,7 +141,43 @@ std::shared_ptr<FetchTask> RemoteConfigService::FetchAndActivateAsync() {
 }
 
 void RemoteConfigService::ActivateAsync() {
-  if (haveFetched_) active_ = fetched_;
+  if (!haveFetched_) return;
+  bool changed = active_ != fetched_;
+  active_ = fetched_;
+  if (changed) SaveActive();
+}
+
+void RemoteConfigService::SaveActive() {
+  if (activePath_.empty()) return;
+  nlohmann::json doc = nlohmann::json::object();
+  for (auto& [k, v] : active_) doc[k] = JsonOf(v);
+  std::string error;
+  if (!WriteFileAtomic(activePath_, doc.dump(2) + "\n", &error))
+    Log::Warningf("remote config: the activated values are not kept for the next run: {}", error);
+}
+
+// The values the last run activated. A damaged file is reported and left for the next
+// activation to replace; until then the defaults apply.
+void RemoteConfigService::LoadActive() {
+  std::error_code ec;
+  auto status = std::filesystem::status(activePath_, ec);
+  if (ec || !std::filesystem::exists(status)) return;
+  auto size = std::filesystem::is_regular_file(status) ? std::filesystem::file_size(activePath_, ec)
+                                                       : std::uintmax_t(0);
+  if (!std::filesystem::is_regular_file(status) || ec || size > maxBytes) {
+    Log::Errorf("remote config: {}: not a regular file of at most {} bytes; using the defaults",
+                activePath_, maxBytes);
+    return;
+  }
+  LoadError err;
+  auto doc = JsonDocument::Parse(ReadFile(activePath_), activePath_, &err);
+  if (!doc || !doc->root.is_object()) {
+    Log::Errorf("remote config: {}; using the defaults",
+                doc ? activePath_ + ": expected an object of keys and values" : err.ToString());
+    return;
+  }
+  for (auto it = doc->root.begin(); it != doc->root.end(); ++it)
+    active_[it.key()] = ValueOf(it.value());
 }
 
 void RemoteConfigService::Start(Request& r) {
@@ -187,19 +238,8 @@ bool RemoteConfigService::Parse(const std::string& body, const std::string& wher
     return false;
   }
   std::map<std::string, ConfigValue> values;
-  for (auto it = doc->root.begin(); it != doc->root.end(); ++it) {
-    const auto& v = it.value();
-    if (v.is_boolean())
-      values[it.key()] = v.get<bool>();
-    else if (v.is_number_integer())
-      values[it.key()] = v.get<long long>();
-    else if (v.is_number())
-      values[it.key()] = v.get<double>();
-    else if (v.is_string())
-      values[it.key()] = v.get<std::string>();
-    else
-      values[it.key()] = v.dump();
-  }
+  for (auto it = doc->root.begin(); it != doc->root.end(); ++it)
+    values[it.key()] = ValueOf(it.value());
   fetched_ = std::move(values);
   haveFetched_ = true;
   lastFetch_ = engine_.realtime();

@@ -44,7 +44,8 @@ class RemoteConfigService : public EngineService {
 
   // Fetches unless the last successful fetch is younger than `cacheExpirationSeconds`.
   std::shared_ptr<FetchTask> FetchAsync(double cacheExpirationSeconds);
-  // Makes the fetched values active.
+  // Makes the fetched values active. They are kept in the data folder (remote_active.json), so
+  // that the next run starts with what this one activated, as a phone keeps them on the device.
   void ActivateAsync();
   // A fetch (values younger than minimumFetchInterval are reused) followed by activation.
   std::shared_ptr<FetchTask> FetchAndActivateAsync();
@@ -58,9 +59,12 @@ class RemoteConfigService : public EngineService {
   void Start(Request& r);
   void Finish(Request& r, bool ok, const std::string& body, std::string error);
   bool Parse(const std::string& body, const std::string& where, std::string* error);
+  void LoadActive();
+  void SaveActive();
 
   Engine& engine_;
   std::string source_;
+  std::string activePath_;  // empty without a data folder: nothing is kept
   std::map<std::string, ConfigValue> defaults_, fetched_, active_;
   bool haveFetched_ = false;
   double lastFetch_ = -1;  // real time of the last successful fetch

@@ -5,7 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "services/remote_config_data_fetcher.h"
@@ -157,19 +159,88 @@ TEST_F(RemoteConfigTest, NoServerFailsCleanly) {
   EXPECT_EQ(Errors(), 0);  // warnings: a network can be away
 }
 
-TEST_F(RemoteConfigTest, FetcherReadsTheSwitchAsItStands) {
+TEST_F(RemoteConfigTest, FetcherReadsTheSwitchOnceActivated) {
   RemoteConfigDataFetcher::SwapPanels = true;
-  rc().SetSource(Write("remote.json", R"({"SwapPanels": true})"));
+  rc().SetSource(Write("values.json", R"({"SwapPanels": true})"));
   auto* f = Make("Fetcher")->AddComponent<RemoteConfigDataFetcher>();
   Seconds(0.25f);
   EXPECT_FALSE(RemoteConfigDataFetcher::SwapPanels);  // the default, read at once
-  Frames(5);
+  Frames(1);
   ASSERT_TRUE(f->fetchTask && f->fetchTask->isCompleted);
-  // Fetch-and-activate is not waited for: the value read beside it is still the default...
-  EXPECT_FALSE(RemoteConfigDataFetcher::SwapPanels);
-  // ...and the service holds the fetched one for the next read.
+  EXPECT_FALSE(RemoteConfigDataFetcher::SwapPanels);  // fetched, not yet active
   Frames(2);
-  EXPECT_TRUE(rc().GetBool("SwapPanels"));
+  EXPECT_TRUE(RemoteConfigDataFetcher::SwapPanels);
+  EXPECT_EQ(Errors(), 0);
+}
+
+// Runs a fetcher to its end in a fresh engine on the data folder; returns the switch as the
+// fetcher read it at its first look (the defaults step) and at the end.
+struct SwitchReads {
+  bool atStart, atEnd;
+};
+
+class RemoteConfigRunsTest : public RemoteConfigTest {
+ protected:
+  SwitchReads Run(const std::string& source) {
+    engine.reset();
+    std::filesystem::remove(data.path() + "/remote.json");
+    if (!source.empty()) Write("remote.json", nlohmann::json{{"source", source}}.dump());
+    Restart(true);  // the service reads remote.json when it is created
+    RemoteConfigDataFetcher::SwapPanels = false;
+    auto* f = Make("Fetcher")->AddComponent<RemoteConfigDataFetcher>();
+    Seconds(0.25f);
+    SwitchReads r{RemoteConfigDataFetcher::SwapPanels, false};
+    // A transfer takes real time; frames take none.
+    for (long i = 0; i < 5000000 && f->runningSequences() > 0; ++i) engine->Frame();
+    EXPECT_EQ(f->runningSequences(), 0);
+    r.atEnd = RemoteConfigDataFetcher::SwapPanels;
+    return r;
+  }
+  std::string Active() const { return data.path() + "/remote_active.json"; }
+};
+
+TEST_F(RemoteConfigRunsTest, TheNextRunStartsWithWhatTheLastOneActivated) {
+  {
+    OneShotServer server(Http(R"({"SwapPanels": true, "Level": 3, "Note": "hi"})"));
+    SwitchReads first = Run(server.url());
+    EXPECT_FALSE(first.atStart);  // nothing activated before
+    EXPECT_TRUE(first.atEnd);
+  }
+  EXPECT_TRUE(std::filesystem::is_regular_file(Active()));
+  EXPECT_FALSE(std::filesystem::exists(Active() + ".tmp"));
+  // The server is gone: the fetch fails, and the kept values stand from the first read on.
+  SwitchReads second = Run("http://127.0.0.1:1/config.json");
+  EXPECT_TRUE(second.atStart);
+  EXPECT_TRUE(second.atEnd);
+  EXPECT_EQ(std::get<long long>(*rc().GetValue("Level")), 3);
+  EXPECT_EQ(std::get<std::string>(*rc().GetValue("Note")), "hi");
+  // A later activation replaces them, for this run and the next.
+  std::string values = Write("values.json", R"({"SwapPanels": false})");
+  EXPECT_FALSE(Run(values).atEnd);
+  EXPECT_FALSE(Run("").atStart);
+  EXPECT_EQ(Errors(), 0);
+}
+
+TEST_F(RemoteConfigRunsTest, ADamagedKeptFileGivesTheDefaultsAndIsReplaced) {
+  for (const char* damaged : {"{ \"SwapPanels\": tru", "[true]", ""}) {
+    Write("remote_active.json", damaged);
+    int before = Errors();
+    SwitchReads r = Run(Write("values.json", R"({"SwapPanels": true})"));
+    EXPECT_EQ(Errors(), before + 1) << damaged;
+    EXPECT_TRUE(log->Contains("remote_active.json")) << damaged;
+    EXPECT_FALSE(r.atStart) << damaged;
+    EXPECT_TRUE(r.atEnd) << damaged;
+    EXPECT_TRUE(Run("").atStart) << damaged;  // written again whole
+  }
+}
+
+TEST_F(RemoteConfigRunsTest, AKeptPathThatIsNoFileIsRefused) {
+  std::filesystem::create_directory(Active());
+  SwitchReads r = Run(Write("values.json", R"({"SwapPanels": true})"));
+  EXPECT_FALSE(r.atStart);
+  EXPECT_TRUE(r.atEnd);  // still active for this run
+  EXPECT_TRUE(log->Contains("not a regular file"));
+  EXPECT_TRUE(log->Contains("not kept for the next run"));
 }
 
 }  // namespace

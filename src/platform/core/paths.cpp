@@ -1,6 +1,10 @@
 #include "platform/core/paths.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <cstdlib>
 #include <filesystem>
@@ -52,6 +56,51 @@ std::string ReadFile(const std::string& path, bool* ok) {
   ss << in.rdbuf();
   if (ok) *ok = true;
   return ss.str();
+}
+
+bool WriteFileAtomic(const std::string& path, const std::string& text, std::string* error) {
+  std::string tmp = path + ".tmp";
+  auto fail = [&](const char* what) {
+    if (error) *error = std::string(what) + " " + tmp + ": " + std::strerror(errno);
+    return false;
+  };
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return fail("cannot create");
+  for (size_t done = 0; done < text.size();) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      int we = n < 0 ? errno : EIO;
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      errno = we;
+      return fail("cannot write");
+    }
+    done += static_cast<size_t>(n);
+  }
+  bool synced = ::fsync(fd) == 0;
+  int e = errno;
+  if (::close(fd) != 0 && synced) {
+    synced = false;
+    e = errno;
+  }
+  if (!synced) {
+    ::unlink(tmp.c_str());
+    errno = e;
+    return fail("cannot sync");
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (error) *error = "cannot replace " + path + ": " + std::strerror(errno);
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  // The rename itself is kept once the folder is synced.
+  std::string dir = fs::path(path).parent_path().string();
+  if (int d = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); d >= 0) {
+    ::fsync(d);
+    ::close(d);
+  }
+  return true;
 }
 
 }  // namespace wh

@@ -11,5 +11,9 @@ std::string ResolveDataDir(const std::string& flag);
 std::string DefaultAssetsDir();
 bool EnsureDir(const std::string& dir);
 std::string ReadFile(const std::string& path, bool* ok = nullptr);
+// Replaces `path` with `text` so that a crash leaves either the old file or the new one: writes a
+// temporary file beside it, syncs it to disk, renames it over `path`. False with *error set when
+// it fails; the old file is then untouched.
+bool WriteFileAtomic(const std::string& path, const std::string& text, std::string* error);
 
 }  // namespace wh
