@@ -11,6 +11,7 @@
 #include "platform/core/random.h"
 #include "platform/core/scene.h"
 #include "platform/render/windowed.h"
+#include "services/ad_mediation.h"
 
 namespace wh {
 namespace {
@@ -37,6 +38,8 @@ int Run(const GameOptions& opt) {
   eo.dataDir = dataDir;
   eo.headless = headless;
   Engine engine(eo);
+  // Nobody can press an ad's close button in a headless run: cards close themselves.
+  if (headless) engine.service<AdMediation>().unattended = true;
   Log::Infof("wakehouse starting: data folder {}, assets {}", dataDir.empty() ? "(none)" : dataDir,
              engine.options().assetsDir);
 

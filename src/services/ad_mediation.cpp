@@ -7,6 +7,7 @@
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/scene.h"
+#include "platform/input/input.h"
 #include "services/test_ad_card.h"
 
 namespace wh {
@@ -111,8 +112,11 @@ AdMediation& AdMediation::Get() {
 void AdMediation::Initialize() {
   if (initialized_) return;
   initialized_ = true;
+  // ads.json, where there is one, replaces the settings; else they stay as they are.
   const std::string& dir = engine_.options().dataDir;
-  if (!dir.empty()) settings = LoadAdSettings((std::filesystem::path(dir) / "ads.json").string());
+  std::string path = dir.empty() ? "" : (std::filesystem::path(dir) / "ads.json").string();
+  std::error_code ec;
+  if (!path.empty() && std::filesystem::exists(path, ec)) settings = LoadAdSettings(path);
   Log::Info("ads: test ad network initialised");
   if (settings.autoLoad) {
     LoadInterstitial();
@@ -199,10 +203,15 @@ void AdMediation::ShowCard(AdFormat f) {
   showingFormat_ = f;
   earned_ = false;
   card_ = TestAdCard::Build(engine_, f, settings);
+  if (unattended && settings.autoClose <= 0)
+    if (auto* c = card_->GetComponent<TestAdCard>()) c->autoClose = std::max(c->countdown, 0.1f);
   if (settings.autoPause) {
+    timeScaleBefore_ = engine_.timeScale;
+    audioPausedBefore_ = AudioListener::pause;
     engine_.timeScale = 0;
     AudioListener::pause = true;
   }
+  engine_.service<Input>().SetGameInputBlocked(true);
   Log::Infof("ads: showing a test {}", AdFormatName(f));
 }
 
@@ -217,9 +226,10 @@ void AdMediation::CloseAd() {
   if (card_) engine_.Destroy(card_.get());
   card_.reset();
   if (settings.autoPause) {
-    engine_.timeScale = 1;
-    AudioListener::pause = false;
+    engine_.timeScale = timeScaleBefore_;
+    AudioListener::pause = audioPausedBefore_;
   }
+  engine_.service<Input>().SetGameInputBlocked(false);
   if (f == AdFormat::Interstitial) {
     onInterstitialAdClosedEvent.Invoke();
   } else {
@@ -237,6 +247,12 @@ void AdMediation::CloseAd() {
 }
 
 void AdMediation::OnAnimate(float, float unscaledDt) {
+  // The card outlives scene loads; a scene that sets the time scale as it starts must not run
+  // behind it. What it asked for is what the game gets once the card is gone.
+  if (showing_ && settings.autoPause && engine_.timeScale != 0) {
+    timeScaleBefore_ = engine_.timeScale;
+    engine_.timeScale = 0;
+  }
   for (AdFormat f : {AdFormat::Interstitial, AdFormat::Rewarded}) {
     Slot& s = slot(f);
     if (!s.loading) continue;

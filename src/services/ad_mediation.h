@@ -3,8 +3,9 @@
 // this machine. Interstitials and rewarded videos load after a delay with a fill rate (settings in
 // ads.json in the data folder), are shown full screen as a test-ad card, and raise opened,
 // closed, reward and error events on the main thread. While a full-screen ad is up the global
-// time scale is 0 and audio is paused; closing sets the time scale to 1 and resumes audio before
-// any closed handler runs.
+// time scale is held at 0, audio is paused and the game's input is blocked (only the card takes
+// the pointer); closing gives back the time scale and audio pause that were there before, and
+// the input, before any closed handler runs.
 #include <functional>
 #include <string>
 
@@ -51,6 +52,9 @@ class AdMediation : public EngineService {
   static AdMediation& Get();
 
   AdSettings settings;
+  // Nobody can press close (headless runs): a card closes itself once it may, unless ads.json
+  // sets autoClose.
+  bool unattended = false;
   // Loads ads.json from the data folder and requests the first full-screen ads. Once per run.
   void Initialize();
   bool initialized() const { return initialized_; }
@@ -112,6 +116,8 @@ class AdMediation : public EngineService {
   bool earned_ = false;
   RewardedCallbacks rewardedCb_;
   Ref<GameObject> card_;
+  float timeScaleBefore_ = 1;  // what the game runs at once the card is gone
+  bool audioPausedBefore_ = false;
   std::string lastError_;
 };
 

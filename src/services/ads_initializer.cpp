@@ -19,6 +19,10 @@ WH_COMPONENT(AdsInitializer) {
   t.Field("enablePrivacyDialog", &AdsInitializer::enablePrivacyDialog)
       .Field("privacyPolicyUrl", &AdsInitializer::privacyPolicyUrl)
       .Field("termsOfServiceUrl", &AdsInitializer::termsOfServiceUrl)
+      .Field("onInterstitialOpened", &AdsInitializer::onInterstitialOpened)
+      .Field("onInterstitialClosed", &AdsInitializer::onInterstitialClosed)
+      .Field("onRewardedVideoOpened", &AdsInitializer::onRewardedVideoOpened)
+      .Field("onRewardedVideoClosed", &AdsInitializer::onRewardedVideoClosed)
       .Op("AcceptPrivacy", &AdsInitializer::AcceptPrivacy)
       .Op("OpenPrivacyPolicy", &AdsInitializer::OpenPrivacyPolicy)
       .Op("OpenTermsOfService", &AdsInitializer::OpenTermsOfService);
@@ -38,11 +42,29 @@ void AdsInitializer::Awake() {
     Log::Warning("ads: the ads initialiser should be a root object to outlive scene loads");
   else
     engine().DontDestroyOnLoad(gameObject());
+  Relay();
   if (enablePrivacyDialog && PreferencesStore::Get().GetInt(kAcceptedKey, 0) != 1) {
     ShowPrivacyDialog();
     return;
   }
   AdMediation::Get().Initialize();
+}
+
+void AdsInitializer::Relay() {
+  AdMediation& ads = AdMediation::Get();
+  Ref<AdsInitializer> self(this);
+  for (auto [from, to] : {std::pair{&ads.onInterstitialAdOpenedEvent, &onInterstitialOpened},
+                          std::pair{&ads.onInterstitialAdClosedEvent, &onInterstitialClosed},
+                          std::pair{&ads.onRewardedVideoOpenedEvent, &onRewardedVideoOpened},
+                          std::pair{&ads.onRewardedVideoClosedEvent, &onRewardedVideoClosed}})
+    relays_.emplace_back(from, from->AddListener([self, to] {
+      if (self) to->Invoke();
+    }));
+}
+
+void AdsInitializer::OnDestroy() {
+  for (auto& [list, id] : relays_) list->RemoveListener(id);
+  relays_.clear();
 }
 
 void AdsInitializer::ShowPrivacyDialog() {

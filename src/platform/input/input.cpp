@@ -35,6 +35,7 @@ Input& Input::Get() {
 void Input::OnInput() {
   long f = engine_.frameCount();
   for (auto& [name, down] : queued_) {
+    if (down && blocked_) continue;
     Button& b = buttons_[name];
     if (down) {
       b.held = true;
@@ -47,7 +48,8 @@ void Input::OnInput() {
   queued_.clear();
   fed_ = std::move(fedNext_);
   fedNext_.clear();
-  backDown_ = backQueued_;
+  if (blocked_) fed_.clear();
+  backDown_ = backQueued_ && !blocked_;
   backQueued_ = false;
   pointers_ = std::move(pointerQueue_);
   pointerQueue_.clear();
@@ -56,6 +58,7 @@ void Input::OnInput() {
 // Every source adds up: an on-screen joystick, devices, scripted values and this frame's deltas,
 // so any of them can drive the player while the others rest at zero.
 float Input::GetAxis(std::string_view name) const {
+  if (blocked_) return 0;
   float v = 0;
   if (auto it = device_.find(name); it != device_.end()) v += it->second;
   if (auto it = virtualAxes_.find(name); it != virtualAxes_.end() && it->second)
@@ -67,15 +70,15 @@ float Input::GetAxis(std::string_view name) const {
 
 bool Input::GetButtonDown(std::string_view name) const {
   auto it = buttons_.find(name);
-  return it != buttons_.end() && it->second.downFrame == engine_.frameCount();
+  return !blocked_ && it != buttons_.end() && it->second.downFrame == engine_.frameCount();
 }
 bool Input::GetButtonUp(std::string_view name) const {
   auto it = buttons_.find(name);
-  return it != buttons_.end() && it->second.upFrame == engine_.frameCount();
+  return !blocked_ && it != buttons_.end() && it->second.upFrame == engine_.frameCount();
 }
 bool Input::GetButton(std::string_view name) const {
   auto it = buttons_.find(name);
-  return it != buttons_.end() && it->second.held;
+  return !blocked_ && it != buttons_.end() && it->second.held;
 }
 
 void Input::RegisterVirtualAxis(VirtualAxis* axis) {

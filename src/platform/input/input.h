@@ -73,6 +73,12 @@ class Input : public EngineService {
   // reads otherwise, so that keyboard and gamepad work beside an on-screen joystick.
   void SetDeviceAxis(std::string_view name, float value);
 
+  // While set (a full-screen ad is up), the game reads no button, axis or back key, and presses
+  // made meanwhile are dropped rather than kept for later. Pointer events still reach the user
+  // interface, where whatever covers the screen takes them.
+  void SetGameInputBlocked(bool blocked) { blocked_ = blocked; }
+  bool gameInputBlocked() const { return blocked_; }
+
   // Pointer events of this frame, for the user interface.
   void QueuePointer(PointerEvent e) { pointerQueue_.push_back(e); }
   const std::vector<PointerEvent>& pointerEvents() const { return pointers_; }
@@ -91,6 +97,7 @@ class Input : public EngineService {
 
   std::map<std::string, bool, std::less<>> refused_;  // axes warned about a non-finite value
   bool backQueued_ = false, backDown_ = false;
+  bool blocked_ = false;
   std::vector<PointerEvent> pointerQueue_, pointers_;
 };
 

@@ -169,5 +169,35 @@ TEST_F(LookRateTest, TheStickTurnsAtTheSameRateAtEveryFrameRate) {
   }
 }
 
+TEST_F(EngineTest, BlockedGameInputReadsNothingAndDropsPresses) {
+  Input& in = engine->service<Input>();
+  in.SetButtonDown("Interact");
+  Frames(1);
+  in.SetAxis("Vertical", 1);
+  in.SetGameInputBlocked(true);
+  EXPECT_FALSE(in.GetButton("Interact"));
+  EXPECT_FLOAT_EQ(in.GetAxis("Vertical"), 0);
+  in.SetButtonDown("Pause");
+  in.PressBackKey();
+  in.FeedAxis("Mouse X", 5);
+  in.SetButtonUp("Interact");  // released behind the block
+  Frames(1);
+  EXPECT_FALSE(in.GetButtonDown("Pause"));
+  EXPECT_FALSE(in.GetBackKeyDown());
+  EXPECT_FLOAT_EQ(in.GetAxis("Mouse X"), 0);
+  in.SetGameInputBlocked(false);
+  // Nothing pressed meanwhile arrives late; what is held by a source reads again.
+  EXPECT_FALSE(in.GetButtonDown("Pause"));
+  EXPECT_FALSE(in.GetButton("Pause"));
+  EXPECT_FALSE(in.GetButton("Interact"));
+  EXPECT_FLOAT_EQ(in.GetAxis("Vertical"), 1);
+  Frames(1);
+  EXPECT_FALSE(in.GetButtonDown("Pause"));
+  EXPECT_FALSE(in.GetBackKeyDown());
+  in.SetButtonDown("Pause");
+  Frames(1);
+  EXPECT_TRUE(in.GetButtonDown("Pause"));
+}
+
 }  // namespace
 }  // namespace wh::test
