@@ -189,7 +189,8 @@ TEST_F(GameplayTest, EndingsAreStoredAsAnalyticsEvents) {
     EXPECT_EQ(date.size(), 10u);  // YYYY-MM-DD
     names.push_back(name);
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"GameOver", "Escaped"}));
+  // The login comes from the scene's analytics starter, soon after the start.
+  EXPECT_EQ(names, (std::vector<std::string>{AnalyticsService::EventLogin, "GameOver", "Escaped"}));
 }
 
 }  // namespace

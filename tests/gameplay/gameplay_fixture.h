@@ -20,6 +20,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_system.h"
+#include "services/ad_mediation.h"
 #include "support/engine_fixture.h"
 #include "world/interact.h"
 
@@ -41,6 +42,10 @@ class GameplayTest : public EngineTest {
   void Load(std::optional<std::string> tutorialPlayed = "true", int choice = 1) {
     if (tutorialPlayed) engine->prefs().SetString("TutorialPlayed", *tutorialPlayed);
     MainMenu::i = choice;
+    // The scene's ads initialiser starts the test-ad network: a test sees an interstitial only
+    // where it asks for one (by starting the service itself first).
+    if (AdMediation& ads = engine->service<AdMediation>(); !ads.initialized())
+      ads.settings.interstitial.fillRate = 0;
     LoadError err;
     ASSERT_TRUE(engine->scenes().LoadNow("WakeUpLoop", &err)) << err.ToString();
     gc = Obj("Game")->GetComponent<GameControll>();
