@@ -212,6 +212,31 @@ TEST_F(AdsTest, InitializerIsKeptAcrossLoadsAndASecondCopyRemovesItself) {
   EXPECT_EQ(AdsInitializer::instance->gameObject(), first);
 }
 
+TEST_F(AdsTest, InitializerRaisesTheFullScreenEventsOfEveryShowerOnce) {
+  ads().settings.interstitial = {0, 1, 1};
+  GameObject* first = Make("Ads");
+  auto* init = first->AddComponent<AdsInitializer>();
+  int opened = 0, closed = 0;
+  init->onInterstitialOpened.AddListener([&] { ++opened; });
+  init->onInterstitialClosed.AddListener([&] { ++closed; });
+  Frames(1);
+  AdMediation::ShowInterstitialAd();  // as the game's death sequence does
+  ads().CloseAd();
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(closed, 1);
+  // A later scene's copy removes itself and relays nothing of its own.
+  engine->scenes().RegisterBuilder(
+      "Again", [](Engine& e) { e.CreateObject("Ads2")->AddComponent<AdsInitializer>(); });
+  engine->scenes().LoadScene("Again");
+  Frames(2);
+  AdMediation::ShowInterstitialAd();
+  ads().CloseAd();
+  EXPECT_EQ(opened, 2);
+  EXPECT_EQ(closed, 2);
+  init->onInterstitialOpened.RemoveAllListeners();
+  init->onInterstitialClosed.RemoveAllListeners();
+}
+
 TEST_F(AdsTest, PrivacyDialogWaitsForAcceptance) {
   GameObject* o = Make("Ads");
   o->SetActive(false);
