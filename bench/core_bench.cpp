@@ -29,6 +29,29 @@ void BM_Frame10kUpdates(benchmark::State& state) {
 }
 BENCHMARK(BM_Frame10kUpdates)->Unit(benchmark::kMicrosecond);
 
+// The same with one object in a hundred of a type that runs first (a registry written anywhere):
+// each frame sorts its run list by execution order.
+class EarlyTrivial : public Trivial {};
+WH_COMPONENT(EarlyTrivial) {
+  t.Order(-10);
+}
+
+void BM_Frame10kUpdatesMixedOrder(benchmark::State& state) {
+  Log::SetStderr(false);
+  Engine e;
+  for (int i = 0; i < 10000; ++i) {
+    GameObject* o = e.CreateObject("o");
+    if (i % 100 == 99)
+      o->AddComponent<EarlyTrivial>();
+    else
+      o->AddComponent<Trivial>();
+  }
+  e.Frame();
+  for (auto _ : state) e.Frame();
+  state.SetLabel("10,000 objects, 100 of them ordered first");
+}
+BENCHMARK(BM_Frame10kUpdatesMixedOrder)->Unit(benchmark::kMicrosecond);
+
 void BM_Frame10kDelayedCallsAnd10kSequences(benchmark::State& state) {
   Log::SetStderr(false);
   Engine e;

@@ -21,11 +21,9 @@ const ComponentType* Component::type() const {
   return TypeRegistry::Find(typeid(*this));
 }
 
-int Component::executionOrder() const {
-  if (order_ == kOrderUnknown) {
-    const ComponentType* t = type();
-    order_ = t ? t->order : 0;
-  }
+int Component::LookUpOrder() const {
+  const ComponentType* t = type();
+  order_ = t ? t->order : 0;
   return order_;
 }
 

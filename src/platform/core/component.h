@@ -31,7 +31,7 @@ class Component : public Object {
   const ComponentType* type() const;
   std::string typeName() const;
   // The registered type's execution order (0 for unregistered types).
-  int executionOrder() const;
+  int executionOrder() const { return order_ != kOrderUnknown ? order_ : LookUpOrder(); }
 
   template <class T>
   T* GetComponent() const {
@@ -75,8 +75,9 @@ class Component : public Object {
   bool started_ = false;
   bool enableCalled_ = false;  // OnEnable ran and OnDisable has not yet
   bool destroyPending_ = false;
-  mutable int order_ = kOrderUnknown;  // looked up once
+  int LookUpOrder() const;
   static constexpr int kOrderUnknown = -0x7fffffff;
+  mutable int order_ = kOrderUnknown;  // looked up once
 };
 
 }  // namespace wh

@@ -146,10 +146,29 @@ void CollectToWake(GameObject& o, std::vector<Ref<Component>>& out) {
 }
 }  // namespace
 
-// Stable, so scene order holds within one execution order; most frames are sorted already.
+// Stable, so scene order holds within one execution order. Types declare few distinct orders
+// (most keep 0), so one pass per order present beats a comparison sort; most frames are sorted.
 void Engine::SortByExecutionOrder(std::vector<Component*>& list) {
-  if (!std::is_sorted(list.begin(), list.end(), RunsBefore))
-    std::stable_sort(list.begin(), list.end(), RunsBefore);
+  std::vector<int>& orders = sortOrders_;
+  orders.resize(list.size());
+  std::vector<int> distinct;
+  bool sorted = true;
+  for (size_t i = 0; i < list.size(); ++i) {
+    orders[i] = list[i]->executionOrder();
+    if (i == 0 || orders[i] != orders[i - 1]) {
+      if (i > 0 && orders[i] < orders[i - 1]) sorted = false;
+      if (std::find(distinct.begin(), distinct.end(), orders[i]) == distinct.end())
+        distinct.push_back(orders[i]);
+    }
+  }
+  if (sorted) return;
+  std::sort(distinct.begin(), distinct.end());
+  std::vector<Component*>& out = sortScratch_;
+  out.clear();
+  for (int d : distinct)
+    for (size_t i = 0; i < list.size(); ++i)
+      if (orders[i] == d) out.push_back(list[i]);
+  list.swap(out);
 }
 
 void Engine::CollectRunnable(GameObject& o, std::vector<Component*>& out) {

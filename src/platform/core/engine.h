@@ -146,7 +146,7 @@ class Engine {
   friend class SceneManager;
   void AddService(std::type_index t, std::unique_ptr<EngineService> s);
   void CollectRunnable(GameObject& o, std::vector<Component*>& out);
-  static void SortByExecutionOrder(std::vector<Component*>& list);
+  void SortByExecutionOrder(std::vector<Component*>& list);
   void DestroyNow(GameObject* obj);
   void RunLateDestroy();
 
@@ -168,6 +168,8 @@ class Engine {
   std::vector<Ref<GameObject>> pendingDestroy_;
   std::vector<Ref<Component>> pendingDestroyComponents_;
   std::vector<Component*> runList_;
+  std::vector<Component*> sortScratch_;  // kept between frames: no allocation per frame
+  std::vector<int> sortOrders_;
 };
 
 // Static shortcuts to the current engine's clock, as game code reads it.
