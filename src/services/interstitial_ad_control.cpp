@@ -7,25 +7,6 @@
 
 namespace wh {
 
-namespace {
-constexpr const char* kTriggers[] = {"Button", "Timer", "Breaks"};
-}
-
-void Codec<InterstitialAdControl::Trigger>::Read(InterstitialAdControl::Trigger& v, const json& j,
-                                                 RefResolver&) {
-  for (int i = 0; i < 3; ++i)
-    if (j == kTriggers[i]) {
-      v = static_cast<InterstitialAdControl::Trigger>(i);
-      return;
-    }
-  throw FieldError("expected \"Button\", \"Timer\" or \"Breaks\"");
-}
-
-json Codec<InterstitialAdControl::Trigger>::Write(const InterstitialAdControl::Trigger& v,
-                                                  RefResolver&) {
-  return kTriggers[static_cast<int>(v)];
-}
-
 WH_COMPONENT(InterstitialAdControl) {
   t.Field("trigger", &InterstitialAdControl::trigger)
       .Field("interval", &InterstitialAdControl::interval)

@@ -2,6 +2,7 @@
 // An interstitial placement: shows a loaded interstitial when the button beside it is clicked,
 // every `interval` seconds of play, or at the breaks the scene calls, at most once per interval.
 // Play time is scaled time, so a paused game and the ad itself do not count.
+#include "platform/animation/clip.h"
 #include "platform/core/component.h"
 #include "platform/core/event_list.h"
 #include "platform/core/registry.h"
@@ -34,9 +35,12 @@ class InterstitialAdControl : public Component {
 };
 
 template <>
-struct Codec<InterstitialAdControl::Trigger> {
-  static void Read(InterstitialAdControl::Trigger& v, const json& j, RefResolver&);
-  static json Write(const InterstitialAdControl::Trigger& v, RefResolver&);
+struct EnumNames<InterstitialAdControl::Trigger> {
+  using T = InterstitialAdControl::Trigger;
+  static inline const std::vector<std::pair<const char*, T>> list = {
+      {"Button", T::Button}, {"Timer", T::Timer}, {"Breaks", T::Breaks}};
 };
+template <>
+struct Codec<InterstitialAdControl::Trigger> : NamedEnumCodec<InterstitialAdControl::Trigger> {};
 
 }  // namespace wh

@@ -1,6 +1,7 @@
 // A full-screen ad as the game behind it sees it: held time, blocked input, what comes back on
 // close; and the interstitial placements on a button, a timer and breaks.
 #include "platform/audio/audio_listener.h"
+#include "platform/core/scene.h"
 #include "platform/input/input.h"
 #include "platform/ui/button.h"
 #include "platform/ui/rect_transform.h"
@@ -221,6 +222,26 @@ TEST_F(PlacementTest, BreaksAtMostOncePerInterval) {
   EXPECT_EQ(closed, 1);
   EXPECT_EQ(notReady, 1);
   EXPECT_FALSE(ads().adOnScreen());
+}
+
+TEST_F(PlacementTest, SceneDataNamesTheTrigger) {
+  LoadError err;
+  auto ok = JsonDocument::Parse(
+      R"({ "name": "P", "components": [ { "type": "InterstitialAdControl", "trigger": "Timer",
+           "interval": 30 } ] })",
+      "placement.json", &err);
+  ASSERT_TRUE(ok && engine->scenes().Instantiate(*ok, &err)) << err.ToString();
+  auto* c = engine->Find("P")->GetComponent<InterstitialAdControl>();
+  EXPECT_EQ(c->trigger, InterstitialAdControl::Trigger::Timer);
+  EXPECT_FLOAT_EQ(c->interval, 30);
+  auto bad = JsonDocument::Parse(
+      R"({ "name": "Q", "components": [ { "type": "InterstitialAdControl", "trigger": "Timers" } ] })",
+      "placement.json", &err);
+  ASSERT_TRUE(bad);
+  EXPECT_FALSE(engine->scenes().Instantiate(*bad, &err));
+  EXPECT_NE(err.ToString().find("trigger: expected one of Button, Timer, Breaks"),
+            std::string::npos)
+      << err.ToString();
 }
 
 }  // namespace
