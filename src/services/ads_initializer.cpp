@@ -53,13 +53,15 @@ void AdsInitializer::Awake() {
 void AdsInitializer::Relay() {
   AdMediation& ads = AdMediation::Get();
   Ref<AdsInitializer> self(this);
-  for (auto [from, to] : {std::pair{&ads.onInterstitialAdOpenedEvent, &onInterstitialOpened},
-                          std::pair{&ads.onInterstitialAdClosedEvent, &onInterstitialClosed},
-                          std::pair{&ads.onRewardedVideoOpenedEvent, &onRewardedVideoOpened},
-                          std::pair{&ads.onRewardedVideoClosedEvent, &onRewardedVideoClosed}})
-    relays_.emplace_back(from, from->AddListener([self, to] {
+  for (auto link : {std::pair{&ads.onInterstitialAdOpenedEvent, &onInterstitialOpened},
+                    std::pair{&ads.onInterstitialAdClosedEvent, &onInterstitialClosed},
+                    std::pair{&ads.onRewardedVideoOpenedEvent, &onRewardedVideoOpened},
+                    std::pair{&ads.onRewardedVideoClosedEvent, &onRewardedVideoClosed}}) {
+    EventList* to = link.second;
+    relays_.emplace_back(link.first, link.first->AddListener([self, to] {
       if (self) to->Invoke();
     }));
+  }
 }
 
 void AdsInitializer::OnDestroy() {
