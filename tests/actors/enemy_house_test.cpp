@@ -12,6 +12,7 @@
 #include "platform/core/preferences_store.h"
 #include "platform/core/random.h"
 #include "platform/core/scene.h"
+#include "services/ad_mediation.h"
 #include "support/engine_fixture.h"
 
 namespace wh::test {
@@ -25,6 +26,7 @@ class EnemyHouseTest : public EngineTest {
     log->lines.clear();
     Random::Seed(seed);
     PreferencesStore::Get().SetString("TutorialPlayed", "true");
+    engine->service<AdMediation>().settings.interstitial.fillRate = 0;  // no ad after a death
     LoadError err;
     ASSERT_TRUE(engine->scenes().LoadNow("EnemyHouse", &err)) << err.ToString();
     game = engine->FindObjectOfType<GameControll>();

@@ -14,6 +14,7 @@
 #include "platform/render/gl_context.h"
 #include "platform/render/light.h"
 #include "platform/render/renderer.h"
+#include "services/ad_mediation.h"
 #include "support/engine_fixture.h"
 #include "support/gl_test.h"
 
@@ -96,6 +97,7 @@ TEST_F(HouseViewTest, TheKillsShowHerFace) {
     Restart();
     gl_->MakeCurrent();
     PreferencesStore::Get().SetString("TutorialPlayed", "true");
+    engine->service<AdMediation>().settings.interstitial.fillRate = 0;  // her face, not an ad
     LoadError err;
     ASSERT_TRUE(engine->scenes().LoadNow("EnemyHouse", &err)) << err.ToString();
     auto* game = engine->FindObjectOfType<GameControll>();
