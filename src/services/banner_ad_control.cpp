@@ -6,6 +6,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
+#include "platform/ui/ui_builder.h"
 #include "services/ad_mediation.h"
 
 namespace wh {
@@ -50,23 +51,21 @@ void BannerAdControl::Start() {
 
 void BannerAdControl::Build() {
   Engine& e = engine();
+  // A root canvas spans the screen; the strip is a rectangle inside it, so only the strip is
+  // drawn and takes the pointer.
   GameObject* b = e.CreateObject("TestBanner", gameObject());
   b->AddComponent<Canvas>()->sortingOrder = 20000;
-  auto* rt = b->AddComponent<RectTransform>();
+  auto* scaler = b->AddComponent<CanvasScaler>();
+  scaler->referenceResolution = {1280, 720};
+  scaler->matchWidthOrHeight = 0.5f;
+  PlaceRect(b, {0, 0}, {1, 1});
   float y = position == Position::Top ? 1.f : 0.f;
-  rt->anchorMin = rt->anchorMax = {0.5f, y};
+  GameObject* strip = e.CreateObject("Strip", b);
+  RectTransform* rt = PlaceRect(strip, {0.5f, y}, {0.5f, y}, size);
   rt->pivot = {0.5f, y};
-  rt->sizeDelta = size;
-  b->AddComponent<Image>()->color = {0.95f, 0.85f, 0.3f, 1};
-  GameObject* label = e.CreateObject("Label", b);
-  auto* lrt = label->AddComponent<RectTransform>();
-  lrt->anchorMin = {0, 0};
-  lrt->anchorMax = {1, 1};
-  lrt->sizeDelta = {0, 0};
-  auto* t = label->AddComponent<Text>();
-  t->text = "Test Banner";
-  t->fontSize = 20;
-  t->alignment = TextAnchor::MiddleCenter;
+  strip->AddComponent<Image>()->color = {0.95f, 0.85f, 0.3f, 1};
+  AddLabel(AddRectChild(strip, "Label", {0, 0}, {1, 1}), "Test Banner", 20)->color = {0.15f, 0.13f,
+                                                                                      0.1f, 1};
   banner_ = b;
 }
 

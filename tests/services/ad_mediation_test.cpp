@@ -6,6 +6,8 @@
 #include "platform/core/preferences_store.h"
 #include "platform/core/scene.h"
 #include "platform/ui/button.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_system.h"
 #include "services/ads_initializer.h"
 #include "services/banner_ad_control.h"
 #include "services/native_ad_control.h"
@@ -268,6 +270,14 @@ TEST_F(AdsTest, BannerAndNativeSlotsFillThemselves) {
   EXPECT_EQ(shown, 1);
   ASSERT_NE(banner->banner(), nullptr);
   EXPECT_TRUE(banner->banner()->activeInHierarchy());
+  // A strip of its size at the bottom middle; the rest of the screen stays the game's.
+  UISystem::SetScreenSize(1280, 720);
+  GameObject* stripObject = banner->banner()->Find("Strip");
+  ASSERT_NE(stripObject, nullptr);
+  Rect strip = stripObject->GetComponent<RectTransform>()->screenRect();
+  EXPECT_EQ(strip, (Rect{480, 0, 320, 50}));
+  EXPECT_EQ(UISystem::Get().Raycast({640, 360}), nullptr);
+  EXPECT_NE(UISystem::Get().Raycast({640, 25}), nullptr);
   banner->SetEnabled(false);
   EXPECT_EQ(hidden, 1);
   EXPECT_FALSE(banner->banner()->activeSelf());
