@@ -207,7 +207,7 @@ TEST_F(ObjectivesTest, ARewardedVideoUnlocksTheHint) {
   EXPECT_FALSE(task.watchVideo->activeSelf());
   EXPECT_TRUE(task.watchVideoDone->activeSelf());
   EXPECT_TRUE(level->hints->hintPanel->activeSelf());
-  EXPECT_FLOAT_EQ(engine->timeScale, 1);  // the ad's close resumes, the list still open
+  EXPECT_FLOAT_EQ(engine->timeScale, 0);  // the ad's close gives back the open list's pause
   Seconds(2);
   EXPECT_EQ(level->hints->hintText->text, "The key is in the kitchen");
 }
