@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/core/engine.h"
@@ -58,22 +59,21 @@ std::string LoadError::ToString() const {
 // ---- JSON with line numbers ----
 
 namespace {
-// Records the line on which each value of a JSON text starts, keyed by JSON pointer.
-void MapLines(const std::string& t, std::map<std::string, int>& lines) {
-  struct Frame {
-    bool array;
-    int index = 0;
-    std::string key;
-  };
-  std::vector<Frame> stack;
+// One step of the path from the document root to a value: an index in a list or a key.
+struct PathStep {
+  bool array;
+  size_t index = 0;
+  std::string_view key;  // as written in the text (escapes left as they are)
+};
+
+// Walks the values of a JSON text (comments allowed) in document order, keeping only the path of
+// the current value. `visit(path, line, container)` is called where each value starts and returns
+// false to stop. Text that is not JSON is walked as far as it goes; the parser reports it.
+template <class Visit>
+void WalkJson(std::string_view t, Visit&& visit) {
+  std::vector<PathStep> path;
   int line = 1;
   size_t i = 0, n = t.size();
-  auto pointer = [&] {
-    std::string p;
-    for (auto& f : stack) p.append("/").append(f.array ? std::to_string(f.index) : f.key);
-    return p;
-  };
-  auto record = [&] { lines.emplace(pointer(), line); };
   bool expectKey = false;
   while (i < n) {
     char c = t[i];
@@ -92,41 +92,42 @@ void MapLines(const std::string& t, std::map<std::string, int>& lines) {
       }
       i += 2;
     } else if (c == '{' || c == '[') {
-      record();
-      stack.push_back({c == '['});
+      if (!visit(path, line, true)) return;
+      path.push_back({c == '['});
       expectKey = c == '{';
       ++i;
     } else if (c == '}' || c == ']') {
-      if (!stack.empty()) stack.pop_back();
+      if (!path.empty()) path.pop_back();
       expectKey = false;
       ++i;
     } else if (c == ',') {
-      if (!stack.empty()) {
-        if (stack.back().array)
-          ++stack.back().index;
+      if (!path.empty()) {
+        if (path.back().array)
+          ++path.back().index;
         else
           expectKey = true;
       }
       ++i;
     } else if (c == '"') {
       size_t start = ++i;
-      std::string s;
+      int startLine = line;
       while (i < n && t[i] != '"') {
         if (t[i] == '\\' && i + 1 < n) ++i;
         if (t[i] == '\n') ++line;
-        s += t[i++];
+        ++i;
       }
+      std::string_view s = t.substr(start, std::min(i, n) - start);
       ++i;
-      (void)start;
-      if (expectKey && !stack.empty() && !stack.back().array) {
-        stack.back().key = s;
+      if (expectKey && !path.empty() && !path.back().array) {
+        path.back().key = s;
         expectKey = false;
-      } else {
-        record();
+      } else if (!visit(path, startLine, false)) {
+        return;
       }
     } else {
-      record();
-      while (i < n && t[i] != ',' && t[i] != '}' && t[i] != ']' && t[i] != '\n' && t[i] != ' ') ++i;
+      if (!visit(path, line, false)) return;
+      while (i < n && !std::strchr(",}]/ \t\r\n", t[i])) ++i;
+      if (i < n && t[i] == '/') ++i;  // a stray slash must not stop the walk
     }
   }
 }
@@ -134,45 +135,108 @@ void MapLines(const std::string& t, std::map<std::string, int>& lines) {
 int LineAt(const std::string& t, size_t byte) {
   return 1 + static_cast<int>(std::count(t.begin(), t.begin() + std::min(byte, t.size()), '\n'));
 }
+
+// Builds the document as the library does, but counts nesting and keeps the position of the
+// first fault instead of throwing.
+class DomBuilder : public nlohmann::detail::json_sax_dom_parser<json> {
+ public:
+  DomBuilder(json& root, int maxDepth) : json_sax_dom_parser(root, false), maxDepth_(maxDepth) {}
+  bool start_object(std::size_t len) { return Enter() && json_sax_dom_parser::start_object(len); }
+  bool start_array(std::size_t len) { return Enter() && json_sax_dom_parser::start_array(len); }
+  bool end_object() {
+    --depth_;
+    return json_sax_dom_parser::end_object();
+  }
+  bool end_array() {
+    --depth_;
+    return json_sax_dom_parser::end_array();
+  }
+  template <class Exception>
+  bool parse_error(std::size_t byte, const std::string&, const Exception& ex) {
+    byte_ = byte;
+    message_ = ex.what();
+    return false;
+  }
+  bool tooDeep() const { return depth_ > maxDepth_; }
+  size_t byte() const { return byte_; }
+  const std::string& message() const { return message_; }
+
+ private:
+  bool Enter() { return ++depth_ <= maxDepth_; }
+  int depth_ = 0, maxDepth_;
+  size_t byte_ = 0;
+  std::string message_;
+};
 }  // namespace
 
 std::optional<JsonDocument> JsonDocument::Parse(const std::string& text, const std::string& file,
-                                                LoadError* error) {
+                                                LoadError* error, int maxDepth) {
   JsonDocument doc;
   doc.file = file;
-  try {
-    doc.root = json::parse(text, nullptr, true, /*ignore_comments=*/true);
-  } catch (const json::parse_error& e) {
-    if (error) {
-      *error = {file, LineAt(text, e.byte > 0 ? e.byte - 1 : 0), "", "invalid JSON"};
-      std::string what = e.what();
-      auto pos = what.find("parse error");
-      error->message = "invalid JSON: " + (pos == std::string::npos ? what : what.substr(pos));
-    }
+  auto fail = [&](int line, std::string message) -> std::optional<JsonDocument> {
+    if (error) *error = {file, line, "", std::move(message)};
     return std::nullopt;
+  };
+  DomBuilder dom(doc.root, maxDepth);
+  bool ok = false;
+  try {
+    ok = json::sax_parse(text, &dom, json::input_format_t::json, /*strict=*/true,
+                         /*ignore_comments=*/true);
+  } catch (const std::exception& e) {  // the library's own faults, and running out of memory
+    return fail(0, std::string("invalid JSON: ") + e.what());
   }
-  MapLines(text, doc.lines_);
+  if (dom.tooDeep()) {
+    int line = 0;
+    WalkJson(text, [&](const std::vector<PathStep>& path, int at, bool container) {
+      if (container && static_cast<int>(path.size()) >= maxDepth) line = at;
+      return line == 0;
+    });
+    return fail(line, fmt::format("invalid JSON: lists and objects nest deeper than {}", maxDepth));
+  }
+  if (!ok) {
+    // "[json.exception.parse_error.101] parse error at line 3, column 2: ..." -> "parse error ..."
+    const std::string& what = dom.message();
+    auto pos = what.find("] ");
+    return fail(LineAt(text, dom.byte() > 0 ? dom.byte() - 1 : 0),
+                "invalid JSON: " + (pos == std::string::npos ? what : what.substr(pos + 2)));
+  }
+  doc.text_ = text;
   return doc;
 }
 
-std::optional<JsonDocument> JsonDocument::Load(const std::string& file, LoadError* error) {
-  bool ok = false;
-  std::string text = ReadFile(file, &ok);
-  if (!ok) {
-    if (error) *error = {file, 0, "", "cannot read the file"};
+std::optional<JsonDocument> JsonDocument::Load(const std::string& file, LoadError* error,
+                                               size_t maxBytes, int maxDepth) {
+  std::string why;
+  auto text = ReadFile(file, maxBytes, &why);
+  if (!text) {
+    if (error) *error = {file, 0, "", "cannot read the file: " + why};
     return std::nullopt;
   }
-  return Parse(text, file, error);
+  return Parse(*text, file, error, maxDepth);
 }
 
 int JsonDocument::LineOf(const std::string& pointer) const {
-  std::string p = pointer;
-  while (true) {
-    auto it = lines_.find(p);
-    if (it != lines_.end()) return it->second;
-    if (p.empty()) return 0;
-    p = p.substr(0, p.rfind('/'));
+  std::vector<std::string_view> want;
+  for (size_t at = 0; at < pointer.size() && pointer[at] == '/';) {
+    size_t next = std::min(pointer.find('/', at + 1), pointer.size());
+    want.push_back(std::string_view(pointer).substr(at + 1, next - at - 1));
+    at = next;
   }
+  int best = 0;
+  size_t bestDepth = 0;
+  WalkJson(text_, [&](const std::vector<PathStep>& path, int line, bool) {
+    if (path.size() > want.size()) return true;
+    for (size_t k = 0; k < path.size(); ++k) {
+      const PathStep& s = path[k];
+      if (s.array ? want[k] != std::to_string(s.index) : want[k] != s.key) return true;
+    }
+    if (best == 0 || path.size() > bestDepth) {
+      best = line;
+      bestDepth = path.size();
+    }
+    return path.size() < want.size();  // found the value itself
+  });
+  return best;
 }
 
 // ---- building objects from scene data ----
