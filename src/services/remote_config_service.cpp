@@ -8,6 +8,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
+#include "platform/core/registry.h"
 #include "platform/core/scene.h"
 
 namespace wh {
@@ -136,14 +137,14 @@ void RemoteConfigService::Start(Request& r) {
     return;
   }
   if (!IsUrl(source_)) {
-    bool ok = false;
-    r.body = ReadFile(source_, &ok);
+    std::string why;
+    auto body = ReadFile(source_, maxBytes, &why);
     r.done = true;
-    r.ok = ok && r.body.size() <= maxBytes;
-    if (!ok)
-      r.error = "cannot read " + source_;
-    else if (!r.ok)
-      r.error = source_ + " is larger than " + std::to_string(maxBytes) + " bytes";
+    r.ok = body.has_value();
+    if (body)
+      r.body = std::move(*body);
+    else
+      r.error = "cannot read " + source_ + ": " + why;
     return;
   }
   if (!multi_) multi_ = curl_multi_init();
@@ -191,7 +192,7 @@ bool RemoteConfigService::Parse(const std::string& body, const std::string& wher
     const auto& v = it.value();
     if (v.is_boolean())
       values[it.key()] = v.get<bool>();
-    else if (v.is_number_integer())
+    else if (v.is_number_integer() && detail::FitsInteger<long long>(v))
       values[it.key()] = v.get<long long>();
     else if (v.is_number())
       values[it.key()] = v.get<double>();

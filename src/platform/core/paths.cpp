@@ -56,7 +56,7 @@ std::optional<std::string> ReadFile(const std::string& path, size_t maxBytes, st
   auto check = [&](const struct stat& st) -> std::optional<std::string> {
     if (!S_ISREG(st.st_mode)) return "not a regular file";
     if (static_cast<uint64_t>(st.st_size) > maxBytes)
-      return fmt::format("{} bytes, more than the limit of {}", st.st_size, maxBytes);
+      return fmt::format("{} bytes, larger than the limit of {}", st.st_size, maxBytes);
     return std::nullopt;
   };
   struct stat st {};
@@ -85,7 +85,7 @@ std::optional<std::string> ReadFile(const std::string& path, size_t maxBytes, st
       if (n == 0) break;
       got += static_cast<size_t>(n);
     }
-    if (!why && got > maxBytes) why = fmt::format("more than the limit of {} bytes", maxBytes);
+    if (!why && got > maxBytes) why = fmt::format("larger than the limit of {} bytes", maxBytes);
     bytes.resize(got);
   }
   ::close(fd);

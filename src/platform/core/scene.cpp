@@ -241,6 +241,16 @@ int JsonDocument::LineOf(const std::string& pointer) const {
 
 // ---- building objects from scene data ----
 
+// Scene and prefab names come from scene data and preferences too: plain names, never paths.
+static bool PlainName(const std::string& name) {
+  return !name.empty() && name.size() < 128 &&
+         std::all_of(name.begin(), name.end(),
+                     [](unsigned char c) {
+                       return std::isalnum(c) || c == '_' || c == '-' || c == ' ' || c == '.';
+                     }) &&
+         name.find("..") == std::string::npos;
+}
+
 struct LoadFailure {
   std::string pointer;
   std::string message;
@@ -251,14 +261,24 @@ class SceneBuilder : public RefResolver {
  public:
   SceneBuilder(Engine& e, SceneManager& sm) : engine_(e), sm_(sm) {}
 
+  // Objects inside objects, counted through prefabs too: the builder recurses per level.
+  static constexpr int kMaxObjectDepth = 32;
+  // Prefabs that start from other prefabs.
+  static constexpr size_t kMaxPrefabChain = 16;
+
+  // `prefab` names the prefab being instanced by name, so that it cannot include itself.
+  void Enter(const std::string& prefab) { prefabs_.push_back(prefab); }
+
   std::unique_ptr<GameObject> Build(const json& entry, const std::string& ptr, GameObject* parent,
                                     int depth = 0) {
-    if (depth > 32) throw LoadFailure{ptr, "prefabs nest too deep (a prefab includes itself?)"};
+    if (depth >= kMaxObjectDepth)
+      throw LoadFailure{ptr, fmt::format("objects nest deeper than {}", kMaxObjectDepth)};
     if (!entry.is_object()) throw LoadFailure{ptr, "expected an object"};
     json merged;
     const json* e = &entry;
+    size_t prefabMark = prefabs_.size();
     if (entry.contains("prefab")) {
-      merged = ExpandPrefab(entry, ptr, depth);
+      merged = ExpandPrefab(entry, ptr);
       e = &merged;
     }
     static const char* known[] = {"name",     "tag",   "layer",      "active",   "position",
@@ -309,8 +329,9 @@ class SceneBuilder : public RefResolver {
       if (!ch.is_array()) throw LoadFailure{ptr + "/children", "expected a list"};
       for (size_t i = 0; i < ch.size(); ++i)
         obj->children_.push_back(
-            Build(ch[i], ptr + "/children/" + std::to_string(i), obj.get(), depth));
+            Build(ch[i], ptr + "/children/" + std::to_string(i), obj.get(), depth + 1));
     }
+    prefabs_.resize(prefabMark);  // siblings may use the same prefab
     return obj;
   }
 
@@ -398,6 +419,8 @@ class SceneBuilder : public RefResolver {
         ReadField(*f, comp.get(), *it);
       } catch (const FieldError& e) {
         throw LoadFailure{currentPointer_ + e.where, std::string(e.what())};
+      } catch (const std::exception& e) {
+        throw LoadFailure{currentPointer_, std::string("cannot be read: ") + e.what()};
       }
     }
     obj.components_.push_back(std::move(comp));
@@ -406,45 +429,86 @@ class SceneBuilder : public RefResolver {
   // Reads one field; references inside lists record where they stood.
   void ReadField(const FieldInfo& f, Component* c, const json& j) { f.read(c, j, *this); }
 
-  json ExpandPrefab(const json& entry, const std::string& ptr, int depth) {
-    if (!entry["prefab"].is_string()) throw LoadFailure{ptr + "/prefab", "expected a prefab name"};
-    std::string name = entry["prefab"];
+  // The prefab's object with the entry's fields over it. A prefab may itself start from a prefab;
+  // the names on the way are kept (`prefabs_`), so that one including itself is refused.
+  json ExpandPrefab(const json& entry, const std::string& ptr) {
+    const json& named = entry["prefab"];
+    if (!named.is_string() || !PlainName(named.get<std::string>()))
+      throw LoadFailure{ptr + "/prefab",
+                        "expected a prefab name (letters, digits, '_', '-', ' ' and '.')"};
+    std::string name = named.get<std::string>();
+    if (std::find(prefabs_.begin(), prefabs_.end(), name) != prefabs_.end()) {
+      std::string chain;
+      for (auto& p : prefabs_) chain += p + " -> ";
+      throw LoadFailure{ptr + "/prefab",
+                        "prefab '" + name + "' includes itself (" + chain + name + ")"};
+    }
+    if (prefabs_.size() >= kMaxPrefabChain)
+      throw LoadFailure{ptr + "/prefab",
+                        fmt::format("prefabs include each other deeper than {}", kMaxPrefabChain)};
+    prefabs_.push_back(name);
     LoadError err;
     auto doc = JsonDocument::Load(sm_.PrefabPath(name), &err);
     if (!doc) throw LoadFailure{ptr + "/prefab", "prefab '" + name + "': " + err.ToString()};
-    json base = doc->root;
-    if (base.contains("prefab")) base = ExpandPrefab(base, ptr, depth + 1);
-    return Merge(base, entry);
+    if (!doc->root.is_object())
+      throw LoadFailure{ptr + "/prefab",
+                        "prefab '" + name + "': " + doc->file + ": expected one object"};
+    json base = std::move(doc->root);
+    if (base.contains("prefab")) base = ExpandPrefab(base, ptr);
+    Merge(base, entry, ptr);
+    return base;
   }
 
-  static json Merge(json base, const json& over) {
+  static const std::string* StringAt(const json& o, const char* key) {
+    if (!o.is_object()) return nullptr;
+    auto it = o.find(key);
+    return it != o.end() && it->is_string() ? it->get_ptr<const std::string*>() : nullptr;
+  }
+
+  // Lays `over` (an object entry at `ptr`) over `base` (an object): fields replace fields,
+  // components are matched by type and order, children by name.
+  static void Merge(json& base, const json& over, const std::string& ptr) {
     for (auto it = over.begin(); it != over.end(); ++it) {
       const std::string& k = it.key();
       if (k == "prefab") continue;
-      if (k == "components" && base.contains(k) && it->is_array() && base[k].is_array()) {
+      bool lists = it->is_array() && base.contains(k) && base[k].is_array();
+      if (k == "components" && lists) {
         std::map<std::string, int> seen;
-        for (const json& oc : *it) {
-          std::string type = oc.value("type", "");
-          int want = seen[type]++, n = 0;
+        for (size_t i = 0; i < it->size(); ++i) {
+          const json& oc = (*it)[i];
+          const std::string* type = StringAt(oc, "type");
+          if (!type)
+            throw LoadFailure{ptr + "/components/" + std::to_string(i),
+                              "a component needs a \"type\""};
+          int want = seen[*type]++, n = 0;
           json* match = nullptr;
-          for (json& bc : base[k])
-            if (bc.value("type", "") == type && n++ == want) {
+          for (json& bc : base[k]) {
+            const std::string* t = StringAt(bc, "type");
+            if (t && *t == *type && n++ == want) {
               match = &bc;
               break;
             }
+          }
           if (match) {
             for (auto f = oc.begin(); f != oc.end(); ++f) (*match)[f.key()] = f.value();
           } else {
             base[k].push_back(oc);
           }
         }
-      } else if (k == "children" && base.contains(k) && it->is_array() && base[k].is_array()) {
-        for (const json& och : *it) {
+      } else if (k == "children" && lists) {
+        for (size_t i = 0; i < it->size(); ++i) {
+          const json& och = (*it)[i];
+          std::string at = ptr + "/children/" + std::to_string(i);
+          if (!och.is_object()) throw LoadFailure{at, "expected an object"};
+          const std::string* name = StringAt(och, "name");
+          if (och.contains("name") && !name) throw LoadFailure{at + "/name", "expected a string"};
           json* match = nullptr;
-          for (json& bch : base[k])
-            if (bch.value("name", "") == och.value("name", "")) match = &bch;
+          for (json& bch : base[k]) {
+            const std::string* b = StringAt(bch, "name");
+            if (b && name && *b == *name) match = &bch;
+          }
           if (match)
-            *match = Merge(*match, och);
+            Merge(*match, och, at);
           else
             base[k].push_back(och);
         }
@@ -452,7 +516,6 @@ class SceneBuilder : public RefResolver {
         base[k] = *it;
       }
     }
-    return base;
   }
 
   Engine& engine_;
@@ -461,19 +524,10 @@ class SceneBuilder : public RefResolver {
   GameObject* current_ = nullptr;
   std::string currentPointer_;
   std::string pendingWhere_;
+  std::vector<std::string> prefabs_;
 };
 
 // ---- SceneManager ----
-
-// Scene names come from scene data and preferences too: keep them to plain names, never paths.
-static bool PlainName(const std::string& name) {
-  return !name.empty() && name.size() < 128 &&
-         std::all_of(name.begin(), name.end(),
-                     [](unsigned char c) {
-                       return std::isalnum(c) || c == '_' || c == '-' || c == ' ' || c == '.';
-                     }) &&
-         name.find("..") == std::string::npos;
-}
 
 SceneManager::SceneManager(Engine& e) : engine_(e) {
   active_ = std::make_unique<Scene>(e, "Untitled", -1);
@@ -589,6 +643,44 @@ void SceneManager::LoadFailed(const std::string& name, const LoadError& err) {
   engine_.Quit(kSceneLoadFailedExitCode);
 }
 
+bool SceneManager::BuildObjects(const JsonDocument& doc, bool sceneFile, const std::string& prefab,
+                                GameObject* parent, std::vector<std::unique_ptr<GameObject>>& out,
+                                LoadError* error) {
+  SceneBuilder b(engine_, *this);
+  std::string at;
+  try {
+    const json& r = doc.root;
+    if (sceneFile) {
+      if (!r.is_object() || !r.contains("objects") || !r["objects"].is_array())
+        throw LoadFailure{"", "a scene is an object with a list \"objects\""};
+      for (auto it = r.begin(); it != r.end(); ++it)
+        if (it.key() != "objects" && it.key() != "name")
+          throw LoadFailure{"/" + it.key(), "unknown scene field '" + it.key() + "'"};
+      const json& objs = r["objects"];
+      for (size_t i = 0; i < objs.size(); ++i) {
+        at = "/objects/" + std::to_string(i);
+        out.push_back(b.Build(objs[i], at, parent));
+      }
+    } else {
+      if (!prefab.empty()) b.Enter(prefab);
+      out.push_back(b.Build(r, "", parent));
+    }
+    std::vector<GameObject*> rp;
+    for (auto& o : out) rp.push_back(o.get());
+    b.ResolveAll(rp);
+  } catch (const LoadFailure& f) {
+    if (error) *error = {doc.file, doc.LineOf(f.pointer), f.pointer, f.message};
+    out.clear();
+    return false;
+  } catch (const std::exception& e) {
+    // A fault no check above foresaw (a component's own codec, memory): still the file's error.
+    if (error) *error = {doc.file, doc.LineOf(at), at, std::string("cannot be read: ") + e.what()};
+    out.clear();
+    return false;
+  }
+  return true;
+}
+
 bool SceneManager::Switch(const std::string& name, const JsonDocument* givenDoc, LoadError* error) {
   if (!PlainName(name)) {
     if (error) *error = {name, 0, "", "not a scene name (letters, digits, '_', '-', ' ' and '.')"};
@@ -612,24 +704,7 @@ bool SceneManager::Switch(const std::string& name, const JsonDocument* givenDoc,
   // Build the new objects before the old scene goes, so a broken file leaves the game as it was.
   auto fresh = std::make_unique<Scene>(engine_, name, index);
   std::vector<std::unique_ptr<GameObject>> roots;
-  SceneBuilder b(engine_, *this);
-  try {
-    const json& r = givenDoc->root;
-    if (!r.is_object() || !r.contains("objects") || !r["objects"].is_array())
-      throw LoadFailure{"", "a scene is an object with a list \"objects\""};
-    for (auto it = r.begin(); it != r.end(); ++it)
-      if (it.key() != "objects" && it.key() != "name")
-        throw LoadFailure{"/" + it.key(), "unknown scene field '" + it.key() + "'"};
-    const json& objs = r["objects"];
-    for (size_t i = 0; i < objs.size(); ++i)
-      roots.push_back(b.Build(objs[i], "/objects/" + std::to_string(i), nullptr));
-    std::vector<GameObject*> rp;
-    for (auto& o : roots) rp.push_back(o.get());
-    b.ResolveAll(rp);
-  } catch (const LoadFailure& f) {
-    if (error) *error = {givenDoc->file, givenDoc->LineOf(f.pointer), f.pointer, f.message};
-    return false;
-  }
+  if (!BuildObjects(*givenDoc, /*sceneFile=*/true, "", nullptr, roots, error)) return false;
   active_ = nullptr;
   active_ = std::move(fresh);
   for (auto& o : roots) active_->AddRoot(std::move(o));
@@ -643,23 +718,11 @@ bool SceneManager::Switch(const std::string& name, const JsonDocument* givenDoc,
 }
 
 bool SceneManager::Instantiate(const JsonDocument& doc, LoadError* error) {
-  SceneBuilder b(engine_, *this);
   std::vector<std::unique_ptr<GameObject>> roots;
-  try {
-    const json& r = doc.root;
-    if (r.is_object() && r.contains("objects")) {
-      for (size_t i = 0; i < r["objects"].size(); ++i)
-        roots.push_back(b.Build(r["objects"][i], "/objects/" + std::to_string(i), nullptr));
-    } else {
-      roots.push_back(b.Build(r, "", nullptr));
-    }
-    std::vector<GameObject*> rp;
-    for (auto& o : roots) rp.push_back(o.get());
-    b.ResolveAll(rp);
-  } catch (const LoadFailure& f) {
-    if (error) *error = {doc.file, doc.LineOf(f.pointer), f.pointer, f.message};
-    return false;
-  }
+  const json& r = doc.root;
+  // A scene document, else one object (a prefab file).
+  bool scene = r.is_object() && r.contains("objects");
+  if (!BuildObjects(doc, scene, "", nullptr, roots, error)) return false;
   std::vector<Ref<GameObject>> order;
   for (auto& o : roots) {
     order.emplace_back(o.get());
@@ -675,16 +738,9 @@ GameObject* SceneManager::InstantiatePrefab(const std::string& name, GameObject*
   LoadError err{name, 0, "", "not a prefab name"};
   auto doc = PlainName(name) ? JsonDocument::Load(PrefabPath(name), &err) : std::nullopt;
   std::unique_ptr<GameObject> obj;
-  if (doc) {
-    SceneBuilder b(engine_, *this);
-    try {
-      obj = b.Build(doc->root, "", parent);
-      b.ResolveAll({obj.get()});
-    } catch (const LoadFailure& f) {
-      err = {doc->file, doc->LineOf(f.pointer), f.pointer, f.message};
-      obj.reset();
-    }
-  }
+  std::vector<std::unique_ptr<GameObject>> built;
+  if (doc && BuildObjects(*doc, /*sceneFile=*/false, name, parent, built, &err))
+    obj = std::move(built.front());
   if (!obj) {
     Log::Errorf("prefab '{}' not instantiated: {}", name, err.ToString());
     if (error) *error = err;

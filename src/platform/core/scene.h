@@ -135,6 +135,11 @@ class SceneManager {
   };
   bool Switch(const std::string& name, const JsonDocument* doc, LoadError* error);
   void LoadFailed(const std::string& name, const LoadError& err);
+  // The objects of a scene document (its "objects"), else of one object (a prefab file, `prefab`
+  // its name), not yet awake. False with `error` set when any part of the document is wrong.
+  bool BuildObjects(const JsonDocument& doc, bool sceneFile, const std::string& prefab,
+                    GameObject* parent, std::vector<std::unique_ptr<GameObject>>& out,
+                    LoadError* error);
   std::optional<std::string> Resolve(int buildIndex);
 
   Engine& engine_;
