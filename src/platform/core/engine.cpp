@@ -13,7 +13,7 @@ namespace wh {
 namespace {
 thread_local Engine* tCurrent = nullptr;
 thread_local std::vector<Engine*> tLive;  // engines of this thread, oldest first
-}  // namespace
+}
 
 Engine* Engine::current() {
   return tCurrent;
