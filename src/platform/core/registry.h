@@ -253,8 +253,8 @@ struct Codec<T, std::enable_if_t<std::is_arithmetic_v<T> || std::is_enum_v<T>>> 
       if (!j.is_boolean()) throw FieldError("expected true or false");
       v = j.get<bool>();
     } else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) {
-      using I = std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>,
-                                   std::type_identity<T>>::type;
+      using I = typename std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>,
+                                            std::type_identity<T>>::type;
       if (!j.is_number_integer()) throw FieldError("expected an integer");
       if (!detail::FitsInteger<I>(j))
         throw FieldError("expected an integer from " +

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <filesystem>
 
 #include "platform/core/engine.h"
@@ -126,8 +125,11 @@ void WalkJson(std::string_view t, Visit&& visit) {
       }
     } else {
       if (!visit(path, line, false)) return;
-      while (i < n && !std::strchr(",}]/ \t\r\n", t[i])) ++i;
-      if (i < n && t[i] == '/') ++i;  // a stray slash must not stop the walk
+      // A number or literal; anything else (a stray slash, a NUL) is one byte, so the walk goes on.
+      constexpr std::string_view ends(",}]/ \t\r\n");
+      size_t start = i;
+      while (i < n && ends.find(t[i]) == std::string_view::npos) ++i;
+      if (i == start) ++i;
     }
   }
 }
@@ -299,25 +301,19 @@ class SceneBuilder : public RefResolver {
       obj->activeSelf_ = (*e)["active"];
     }
     obj->parent_ = parent;
-    Vec3 v;
-    Quat q;
     RefResolver& self = *this;
-    try {
-      if (e->contains("position")) {
-        Codec<Vec3>::Read(v, (*e)["position"], self);
-        obj->transform.SetLocalPosition(v);
+    auto transform = [&]<class T>(const char* key, T value, auto set) {
+      if (!e->contains(key)) return;
+      try {
+        Codec<T>::Read(value, (*e)[key], self);
+      } catch (const FieldError& fe) {
+        throw LoadFailure{ptr + "/" + key + fe.where, fe.what()};
       }
-      if (e->contains("rotation")) {
-        Codec<Quat>::Read(q, (*e)["rotation"], self);
-        obj->transform.SetLocalRotation(q);
-      }
-      if (e->contains("scale")) {
-        Codec<Vec3>::Read(v, (*e)["scale"], self);
-        obj->transform.SetLocalScale(v);
-      }
-    } catch (const FieldError& fe) {
-      throw LoadFailure{ptr, fe.what()};
-    }
+      (obj->transform.*set)(value);
+    };
+    transform("position", Vec3{}, &Transform::SetLocalPosition);
+    transform("rotation", Quat{}, &Transform::SetLocalRotation);
+    transform("scale", Vec3{}, &Transform::SetLocalScale);
     if (e->contains("components")) {
       const json& comps = (*e)["components"];
       if (!comps.is_array()) throw LoadFailure{ptr + "/components", "expected a list"};
