@@ -87,7 +87,8 @@ AdSettings LoadAdSettings(const std::string& path) {
       r.autoLoad = j["autoLoad"].get<bool>();
     }
     if (j.contains("rewardAmount")) {
-      if (!j["rewardAmount"].is_number_integer()) throw bad("rewardAmount", "an integer");
+      if (!j["rewardAmount"].is_number_integer() || !detail::FitsInteger<int>(j["rewardAmount"]))
+        throw bad("rewardAmount", "an integer");
       r.rewardAmount = j["rewardAmount"].get<int>();
     }
     if (j.contains("rewardName")) {

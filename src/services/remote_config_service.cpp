@@ -8,6 +8,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
+#include "platform/core/registry.h"
 #include "platform/core/scene.h"
 
 namespace wh {
@@ -47,7 +48,7 @@ size_t OnBody(char* data, size_t size, size_t n, void* user) {
 // A document's value as the service keeps it; nested values stay as their JSON text.
 ConfigValue ValueOf(const nlohmann::json& v) {
   if (v.is_boolean()) return v.get<bool>();
-  if (v.is_number_integer()) return v.get<long long>();
+  if (v.is_number_integer() && detail::FitsInteger<long long>(v)) return v.get<long long>();
   if (v.is_number()) return v.get<double>();
   if (v.is_string()) return v.get<std::string>();
   return v.dump();
@@ -187,14 +188,14 @@ void RemoteConfigService::Start(Request& r) {
     return;
   }
   if (!IsUrl(source_)) {
-    bool ok = false;
-    r.body = ReadFile(source_, &ok);
+    std::string why;
+    auto body = ReadFile(source_, maxBytes, &why);
     r.done = true;
-    r.ok = ok && r.body.size() <= maxBytes;
-    if (!ok)
-      r.error = "cannot read " + source_;
-    else if (!r.ok)
-      r.error = source_ + " is larger than " + std::to_string(maxBytes) + " bytes";
+    r.ok = body.has_value();
+    if (body)
+      r.body = std::move(*body);
+    else
+      r.error = "cannot read " + source_ + ": " + why;
     return;
   }
   if (!multi_) multi_ = curl_multi_init();

@@ -15,6 +15,7 @@
 #include "services/rewarded_video_button.h"
 #include "services/test_ad_card.h"
 #include "support/engine_fixture.h"
+#include "support/hostile_json.h"
 
 namespace wh::test {
 namespace {
@@ -52,6 +53,28 @@ TEST_F(AdsTest, SettingsFileOrDefaults) {
     EXPECT_FLOAT_EQ(d.interstitial.fillRate, defaults.interstitial.fillRate) << bad;
   }
   EXPECT_TRUE(log->Contains("ads.json:1"));
+}
+
+TEST_F(AdsTest, HostileSettingsFallBackToTheDefaultsWithTheFileAndLine) {
+  AdSettings defaults;
+  std::string path = data.path() + "/ads.json";
+  for (const HostileJson& h : HostileJsonTexts()) {
+    WriteSettings("{ \"rewardAmount\": 7, \"junk\": " + h.text + " }");
+    int before = Errors();
+    AdSettings s = LoadAdSettings(path);
+    EXPECT_EQ(s.rewardAmount, defaults.rewardAmount) << h.name;
+    EXPECT_EQ(Errors(), before + 1) << h.name;
+    EXPECT_TRUE(log->Contains(path + ":" + std::to_string(h.line) + ": ")) << h.name;
+    EXPECT_TRUE(log->Contains(h.message)) << h.name;
+  }
+  WriteSettings("{\n \"rewardAmount\": 4294967296 }");
+  EXPECT_EQ(LoadAdSettings(path).rewardAmount, defaults.rewardAmount);
+  EXPECT_TRUE(log->Contains("ads.json:2: rewardAmount: expected an integer"));
+  for (const std::string& special :
+       {MakeFifo(data.path(), "fifo.json"), std::string("/dev/zero")}) {
+    EXPECT_EQ(LoadAdSettings(special).rewardAmount, defaults.rewardAmount);
+    EXPECT_TRUE(log->Contains(special + ": cannot read the file: not a regular file"));
+  }
 }
 
 TEST_F(AdsTest, InterstitialLoadsAfterItsDelay) {

@@ -12,6 +12,7 @@
 
 #include "services/remote_config_data_fetcher.h"
 #include "support/engine_fixture.h"
+#include "support/hostile_json.h"
 
 namespace wh::test {
 namespace {
@@ -121,6 +122,45 @@ TEST_F(RemoteConfigTest, BadDocumentKeepsTheDefaultsWithOneError) {
   EXPECT_TRUE(rc().GetBool("SwapPanels"));
   EXPECT_EQ(Errors(), 1);
   EXPECT_TRUE(log->Contains(path));
+}
+
+TEST_F(RemoteConfigTest, HostileRepliesAndSettingsAreErrorsWithTheirLine) {
+  rc().SetDefaultsAsync({{"SwapPanels", true}});
+  for (const HostileJson& h : HostileJsonTexts()) {
+    // A reply, as a server could send it: one error, the defaults stay.
+    std::string reply = Write("reply.json", "{ \"SwapPanels\": false, \"x\": " + h.text + " }");
+    rc().SetSource(reply);
+    auto task = rc().FetchAsync(0);
+    Frames(1);
+    ASSERT_TRUE(task->isCompleted) << h.name;
+    EXPECT_FALSE(task->success) << h.name;
+    EXPECT_NE(task->error.find(reply + ":" + std::to_string(h.line) + ": "), std::string::npos)
+        << h.name << ": " << task->error;
+    EXPECT_NE(task->error.find(h.message), std::string::npos) << h.name << ": " << task->error;
+    rc().ActivateAsync();
+    EXPECT_TRUE(rc().GetBool("SwapPanels")) << h.name;
+    // The settings file of the data folder, read when the service starts.
+    std::string settings = Write("remote.json", h.text);
+    Restart(/*persistentPrefs=*/true);
+    int before = Errors();
+    (void)rc();
+    EXPECT_EQ(Errors(), before + 1) << h.name;
+    EXPECT_TRUE(log->Contains(settings + ":" + std::to_string(h.line) + ": ")) << h.name;
+    std::filesystem::remove(settings);
+    Restart();
+    rc().SetDefaultsAsync({{"SwapPanels", true}});
+  }
+}
+
+TEST_F(RemoteConfigTest, SpecialFileSourcesFailAtOnce) {
+  for (const std::string& source : {MakeFifo(data.path(), "fifo.json"), std::string("/dev/zero")}) {
+    rc().SetSource(source);
+    auto task = rc().FetchAsync(0);
+    Frames(1);
+    ASSERT_TRUE(task->isCompleted);
+    EXPECT_FALSE(task->success);
+    EXPECT_EQ(task->error, "cannot read " + source + ": not a regular file");
+  }
 }
 
 TEST_F(RemoteConfigTest, FetchesFromAnAddress) {

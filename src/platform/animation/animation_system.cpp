@@ -81,6 +81,8 @@ ClipPtr AnimationSystem::LoadClip(const std::string& name) {
       } catch (const FieldError& e) {
         LoadError le{path, doc->LineOf(e.where), e.where, e.what()};
         Log::Error(le.ToString());
+      } catch (const std::exception& e) {  // a fault the checks did not foresee: still this file's
+        Log::Error(LoadError{path, 0, "", std::string("cannot be read: ") + e.what()}.ToString());
       }
     }
   }

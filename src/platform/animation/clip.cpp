@@ -14,8 +14,8 @@ namespace {
 }
 
 float Number(const json& j, const std::string& where, const char* what) {
-  if (!j.is_number() || !std::isfinite(j.get<double>()))
-    Fail(std::string("expected ") + what, where);
+  // Finite as a float: 1e300 is a double but would be an endless clip.
+  if (!j.is_number() || !std::isfinite(j.get<float>())) Fail(std::string("expected ") + what, where);
   return j.get<float>();
 }
 

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 bool gDeviceAllowed = true;
 constexpr size_t kHistory = 256;
-constexpr uintmax_t kMaxFileBytes = uintmax_t(256) << 20;
+constexpr size_t kMaxClipBytes = size_t{256} << 20;
 }  // namespace
 
 struct Audio::Voice {
@@ -130,14 +130,11 @@ AudioClipPtr Audio::LoadUncached(std::string_view nameOrPath, const std::string&
     return clip;
   }
   clip->path = found->string();
-  if (fs::file_size(*found, ec) > kMaxFileBytes) {
-    Log::Errorf("audio: clip '{}' ({}) is larger than 256 MiB", clip->key, clip->path);
-    return clip;
-  }
-  bool ok = false;
-  std::string bytes = ReadFile(clip->path, &ok);
-  std::string error = "cannot be read";
+  std::string error;
+  std::optional<std::string> read = ReadFile(clip->path, kMaxClipBytes, &error);
+  bool ok = read.has_value();
   if (ok) {
+    const std::string& bytes = *read;
     bool ogg = found->extension() == ".ogg" || bytes.compare(0, 4, "OggS") == 0;
     ok = ogg ? DecodeOgg(bytes, *clip, error) : DecodeWav(bytes, *clip, error);
   }

@@ -1,15 +1,15 @@
 #include "platform/core/paths.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace wh {
 
@@ -46,16 +46,57 @@ std::string DefaultAssetsDir() {
   return std::string(WH_SOURCE_DIR) + "/assets";
 }
 
-std::string ReadFile(const std::string& path, bool* ok) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (ok) *ok = false;
-    return {};
+std::optional<std::string> ReadFile(const std::string& path, size_t maxBytes, std::string* error) {
+  auto fail = [&](std::string why) -> std::optional<std::string> {
+    if (error) *error = std::move(why);
+    return std::nullopt;
+  };
+  // Look before opening (opening a FIFO waits for a writer, some devices act on open), and look
+  // again at what was opened, in case the path changed in between.
+  auto check = [&](const struct stat& st) -> std::optional<std::string> {
+    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    if (static_cast<uint64_t>(st.st_size) > maxBytes)
+      return fmt::format("{} bytes, larger than the limit of {}", st.st_size, maxBytes);
+    return std::nullopt;
+  };
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return fail(std::strerror(errno));
+  if (auto why = check(st)) return fail(*why);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return fail(std::strerror(errno));
+  std::string bytes;
+  std::optional<std::string> why;
+  if (::fstat(fd, &st) != 0)
+    why = std::strerror(errno);
+  else
+    why = check(st);
+  if (!why) {
+    // Read at most one byte past the cap, so a file that grows meanwhile is caught, not read.
+    bytes.resize(static_cast<size_t>(st.st_size) + 1);
+    size_t got = 0;
+    while (got <= maxBytes) {
+      if (got == bytes.size()) bytes.resize(std::min(bytes.size() * 2, maxBytes + 1));
+      ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        why = std::strerror(errno);
+        break;
+      }
+      if (n == 0) break;
+      got += static_cast<size_t>(n);
+    }
+    if (!why && got > maxBytes) why = fmt::format("larger than the limit of {} bytes", maxBytes);
+    bytes.resize(got);
   }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (ok) *ok = true;
-  return ss.str();
+  ::close(fd);
+  if (why) return fail(*why);
+  return bytes;
+}
+
+std::string ReadFile(const std::string& path, bool* ok) {
+  auto bytes = ReadFile(path, kMaxFileBytes, nullptr);
+  if (ok) *ok = bytes.has_value();
+  return bytes ? std::move(*bytes) : std::string();
 }
 
 bool WriteFileAtomic(const std::string& path, const std::string& text, std::string* error) {

@@ -1,5 +1,7 @@
 #include "platform/core/registry.h"
 
+#include <cmath>
+
 #include "platform/core/log.h"
 
 namespace wh {
@@ -79,20 +81,25 @@ void ReadFloats(const json& j, float* out, int n, const char* what) {
   for (int i = 0; i < n; ++i) {
     if (!j[i].is_number()) throw FieldError(std::string("expected numbers in ") + what);
     out[i] = j[i].get<float>();
+    if (!std::isfinite(out[i])) throw FieldError(std::string("a number out of range in ") + what);
   }
 }
 
 bool PlainArg(const json& j, Arg* out) {
-  if (j.is_boolean())
+  if (j.is_boolean()) {
     *out = j.get<bool>();
-  else if (j.is_number_integer())
+  } else if (j.is_number_integer()) {
+    // Arguments are ints: anything wider would wrap.
+    if (!detail::FitsInteger<int>(j)) return false;
     *out = j.get<int>();
-  else if (j.is_number())
+  } else if (j.is_number()) {
+    if (!std::isfinite(j.get<float>())) return false;
     *out = j.get<float>();
-  else if (j.is_string())
+  } else if (j.is_string()) {
     *out = j.get<std::string>();
-  else
+  } else {
     return false;
+  }
   return true;
 }
 

@@ -7,7 +7,9 @@
 //     &Door::UnlockDoor);
 //   }
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -106,6 +108,18 @@ ArgKind KindOf() {
     return ArgKind::String;
   else
     return ArgKind::Object;
+}
+// Whether the integer `j` holds fits in I; compared as the library keeps it, so nothing wraps.
+template <class I>
+bool FitsInteger(const json& j) {
+  if (j.is_number_unsigned())
+    return j.get<unsigned long long>() <=
+           static_cast<unsigned long long>(std::numeric_limits<I>::max());
+  long long x = j.get<long long>();
+  if (x < 0)
+    return std::is_signed_v<I> && x >= static_cast<long long>(std::numeric_limits<I>::min());
+  return static_cast<unsigned long long>(x) <=
+         static_cast<unsigned long long>(std::numeric_limits<I>::max());
 }
 // Converts an argument to the parameter type; throws FieldError when it cannot.
 template <class T>
@@ -247,10 +261,20 @@ struct Codec<T, std::enable_if_t<std::is_arithmetic_v<T> || std::is_enum_v<T>>> 
       if (!j.is_boolean()) throw FieldError("expected true or false");
       v = j.get<bool>();
     } else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) {
+      using I = typename std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>,
+                                            std::type_identity<T>>::type;
       if (!j.is_number_integer()) throw FieldError("expected an integer");
-      v = static_cast<T>(j.get<long long>());
+      if (!detail::FitsInteger<I>(j))
+        throw FieldError("expected an integer from " +
+                         std::to_string(std::numeric_limits<I>::min()) + " to " +
+                         std::to_string(std::numeric_limits<I>::max()));
+      v = static_cast<T>(j.is_number_unsigned() ? static_cast<I>(j.get<unsigned long long>())
+                                                : static_cast<I>(j.get<long long>()));
     } else {
       if (!j.is_number()) throw FieldError("expected a number");
+      // A number beyond the field's range would turn into infinity.
+      if (!std::isfinite(static_cast<T>(j.get<double>())))
+        throw FieldError("expected a number within range");
       v = static_cast<T>(j.get<double>());
     }
   }

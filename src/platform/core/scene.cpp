@@ -58,22 +58,21 @@ std::string LoadError::ToString() const {
 // ---- JSON with line numbers ----
 
 namespace {
-// Records the line on which each value of a JSON text starts, keyed by JSON pointer.
-void MapLines(const std::string& t, std::map<std::string, int>& lines) {
-  struct Frame {
-    bool array;
-    int index = 0;
-    std::string key;
-  };
-  std::vector<Frame> stack;
+// One step of the path from the document root to a value: an index in a list or a key.
+struct PathStep {
+  bool array;
+  size_t index = 0;
+  std::string_view key;  // as written in the text (escapes left as they are)
+};
+
+// Walks the values of a JSON text (comments allowed) in document order, keeping only the path of
+// the current value. `visit(path, line, container)` is called where each value starts and returns
+// false to stop. Text that is not JSON is walked as far as it goes; the parser reports it.
+template <class Visit>
+void WalkJson(std::string_view t, Visit&& visit) {
+  std::vector<PathStep> path;
   int line = 1;
   size_t i = 0, n = t.size();
-  auto pointer = [&] {
-    std::string p;
-    for (auto& f : stack) p.append("/").append(f.array ? std::to_string(f.index) : f.key);
-    return p;
-  };
-  auto record = [&] { lines.emplace(pointer(), line); };
   bool expectKey = false;
   while (i < n) {
     char c = t[i];
@@ -92,41 +91,45 @@ void MapLines(const std::string& t, std::map<std::string, int>& lines) {
       }
       i += 2;
     } else if (c == '{' || c == '[') {
-      record();
-      stack.push_back({c == '['});
+      if (!visit(path, line, true)) return;
+      path.push_back({c == '['});
       expectKey = c == '{';
       ++i;
     } else if (c == '}' || c == ']') {
-      if (!stack.empty()) stack.pop_back();
+      if (!path.empty()) path.pop_back();
       expectKey = false;
       ++i;
     } else if (c == ',') {
-      if (!stack.empty()) {
-        if (stack.back().array)
-          ++stack.back().index;
+      if (!path.empty()) {
+        if (path.back().array)
+          ++path.back().index;
         else
           expectKey = true;
       }
       ++i;
     } else if (c == '"') {
       size_t start = ++i;
-      std::string s;
+      int startLine = line;
       while (i < n && t[i] != '"') {
         if (t[i] == '\\' && i + 1 < n) ++i;
         if (t[i] == '\n') ++line;
-        s += t[i++];
+        ++i;
       }
+      std::string_view s = t.substr(start, std::min(i, n) - start);
       ++i;
-      (void)start;
-      if (expectKey && !stack.empty() && !stack.back().array) {
-        stack.back().key = s;
+      if (expectKey && !path.empty() && !path.back().array) {
+        path.back().key = s;
         expectKey = false;
-      } else {
-        record();
+      } else if (!visit(path, startLine, false)) {
+        return;
       }
     } else {
-      record();
-      while (i < n && t[i] != ',' && t[i] != '}' && t[i] != ']' && t[i] != '\n' && t[i] != ' ') ++i;
+      if (!visit(path, line, false)) return;
+      // A number or literal; anything else (a stray slash, a NUL) is one byte, so the walk goes on.
+      constexpr std::string_view ends(",}]/ \t\r\n");
+      size_t start = i;
+      while (i < n && ends.find(t[i]) == std::string_view::npos) ++i;
+      if (i == start) ++i;
     }
   }
 }
@@ -134,48 +137,121 @@ void MapLines(const std::string& t, std::map<std::string, int>& lines) {
 int LineAt(const std::string& t, size_t byte) {
   return 1 + static_cast<int>(std::count(t.begin(), t.begin() + std::min(byte, t.size()), '\n'));
 }
+
+// Builds the document as the library does, but counts nesting and keeps the position of the
+// first fault instead of throwing.
+class DomBuilder : public nlohmann::detail::json_sax_dom_parser<json> {
+ public:
+  DomBuilder(json& root, int maxDepth) : json_sax_dom_parser(root, false), maxDepth_(maxDepth) {}
+  bool start_object(std::size_t len) { return Enter() && json_sax_dom_parser::start_object(len); }
+  bool start_array(std::size_t len) { return Enter() && json_sax_dom_parser::start_array(len); }
+  bool end_object() {
+    --depth_;
+    return json_sax_dom_parser::end_object();
+  }
+  bool end_array() {
+    --depth_;
+    return json_sax_dom_parser::end_array();
+  }
+  template <class Exception>
+  bool parse_error(std::size_t byte, const std::string&, const Exception& ex) {
+    byte_ = byte;
+    message_ = ex.what();
+    return false;
+  }
+  bool tooDeep() const { return depth_ > maxDepth_; }
+  size_t byte() const { return byte_; }
+  const std::string& message() const { return message_; }
+
+ private:
+  bool Enter() { return ++depth_ <= maxDepth_; }
+  int depth_ = 0, maxDepth_;
+  size_t byte_ = 0;
+  std::string message_;
+};
 }  // namespace
 
 std::optional<JsonDocument> JsonDocument::Parse(const std::string& text, const std::string& file,
-                                                LoadError* error) {
+                                                LoadError* error, int maxDepth) {
   JsonDocument doc;
   doc.file = file;
-  try {
-    doc.root = json::parse(text, nullptr, true, /*ignore_comments=*/true);
-  } catch (const json::parse_error& e) {
-    if (error) {
-      *error = {file, LineAt(text, e.byte > 0 ? e.byte - 1 : 0), "", "invalid JSON"};
-      std::string what = e.what();
-      auto pos = what.find("parse error");
-      error->message = "invalid JSON: " + (pos == std::string::npos ? what : what.substr(pos));
-    }
+  auto fail = [&](int line, std::string message) -> std::optional<JsonDocument> {
+    if (error) *error = {file, line, "", std::move(message)};
     return std::nullopt;
+  };
+  DomBuilder dom(doc.root, maxDepth);
+  bool ok = false;
+  try {
+    ok = json::sax_parse(text, &dom, json::input_format_t::json, /*strict=*/true,
+                         /*ignore_comments=*/true);
+  } catch (const std::exception& e) {  // the library's own faults, and running out of memory
+    return fail(0, std::string("invalid JSON: ") + e.what());
   }
-  MapLines(text, doc.lines_);
+  if (dom.tooDeep()) {
+    int line = 0;
+    WalkJson(text, [&](const std::vector<PathStep>& path, int at, bool container) {
+      if (container && static_cast<int>(path.size()) >= maxDepth) line = at;
+      return line == 0;
+    });
+    return fail(line, fmt::format("invalid JSON: lists and objects nest deeper than {}", maxDepth));
+  }
+  if (!ok) {
+    // "[json.exception.parse_error.101] parse error at line 3, column 2: ..." -> "parse error ..."
+    const std::string& what = dom.message();
+    auto pos = what.find("] ");
+    return fail(LineAt(text, dom.byte() > 0 ? dom.byte() - 1 : 0),
+                "invalid JSON: " + (pos == std::string::npos ? what : what.substr(pos + 2)));
+  }
+  doc.text_ = text;
   return doc;
 }
 
-std::optional<JsonDocument> JsonDocument::Load(const std::string& file, LoadError* error) {
-  bool ok = false;
-  std::string text = ReadFile(file, &ok);
-  if (!ok) {
-    if (error) *error = {file, 0, "", "cannot read the file"};
+std::optional<JsonDocument> JsonDocument::Load(const std::string& file, LoadError* error,
+                                               size_t maxBytes, int maxDepth) {
+  std::string why;
+  auto text = ReadFile(file, maxBytes, &why);
+  if (!text) {
+    if (error) *error = {file, 0, "", "cannot read the file: " + why};
     return std::nullopt;
   }
-  return Parse(text, file, error);
+  return Parse(*text, file, error, maxDepth);
 }
 
 int JsonDocument::LineOf(const std::string& pointer) const {
-  std::string p = pointer;
-  while (true) {
-    auto it = lines_.find(p);
-    if (it != lines_.end()) return it->second;
-    if (p.empty()) return 0;
-    p = p.substr(0, p.rfind('/'));
+  std::vector<std::string_view> want;
+  for (size_t at = 0; at < pointer.size() && pointer[at] == '/';) {
+    size_t next = std::min(pointer.find('/', at + 1), pointer.size());
+    want.push_back(std::string_view(pointer).substr(at + 1, next - at - 1));
+    at = next;
   }
+  int best = 0;
+  size_t bestDepth = 0;
+  WalkJson(text_, [&](const std::vector<PathStep>& path, int line, bool) {
+    if (path.size() > want.size()) return true;
+    for (size_t k = 0; k < path.size(); ++k) {
+      const PathStep& s = path[k];
+      if (s.array ? want[k] != std::to_string(s.index) : want[k] != s.key) return true;
+    }
+    if (best == 0 || path.size() > bestDepth) {
+      best = line;
+      bestDepth = path.size();
+    }
+    return path.size() < want.size();  // found the value itself
+  });
+  return best;
 }
 
 // ---- building objects from scene data ----
+
+// Scene and prefab names come from scene data and preferences too: plain names, never paths.
+static bool PlainName(const std::string& name) {
+  return !name.empty() && name.size() < 128 &&
+         std::all_of(name.begin(), name.end(),
+                     [](unsigned char c) {
+                       return std::isalnum(c) || c == '_' || c == '-' || c == ' ' || c == '.';
+                     }) &&
+         name.find("..") == std::string::npos;
+}
 
 struct LoadFailure {
   std::string pointer;
@@ -187,14 +263,24 @@ class SceneBuilder : public RefResolver {
  public:
   SceneBuilder(Engine& e, SceneManager& sm) : engine_(e), sm_(sm) {}
 
+  // Objects inside objects, counted through prefabs too: the builder recurses per level.
+  static constexpr int kMaxObjectDepth = 32;
+  // Prefabs that start from other prefabs.
+  static constexpr size_t kMaxPrefabChain = 16;
+
+  // `prefab` names the prefab being instanced by name, so that it cannot include itself.
+  void Enter(const std::string& prefab) { prefabs_.push_back(prefab); }
+
   std::unique_ptr<GameObject> Build(const json& entry, const std::string& ptr, GameObject* parent,
                                     int depth = 0) {
-    if (depth > 32) throw LoadFailure{ptr, "prefabs nest too deep (a prefab includes itself?)"};
+    if (depth >= kMaxObjectDepth)
+      throw LoadFailure{ptr, fmt::format("objects nest deeper than {}", kMaxObjectDepth)};
     if (!entry.is_object()) throw LoadFailure{ptr, "expected an object"};
     json merged;
     const json* e = &entry;
+    size_t prefabMark = prefabs_.size();
     if (entry.contains("prefab")) {
-      merged = ExpandPrefab(entry, ptr, depth);
+      merged = ExpandPrefab(entry, ptr);
       e = &merged;
     }
     static const char* known[] = {"name",     "tag",   "layer",      "active",   "position",
@@ -215,25 +301,19 @@ class SceneBuilder : public RefResolver {
       obj->activeSelf_ = (*e)["active"];
     }
     obj->parent_ = parent;
-    Vec3 v;
-    Quat q;
     RefResolver& self = *this;
-    try {
-      if (e->contains("position")) {
-        Codec<Vec3>::Read(v, (*e)["position"], self);
-        obj->transform.SetLocalPosition(v);
+    auto transform = [&]<class T>(const char* key, T value, auto set) {
+      if (!e->contains(key)) return;
+      try {
+        Codec<T>::Read(value, (*e)[key], self);
+      } catch (const FieldError& fe) {
+        throw LoadFailure{ptr + "/" + key + fe.where, fe.what()};
       }
-      if (e->contains("rotation")) {
-        Codec<Quat>::Read(q, (*e)["rotation"], self);
-        obj->transform.SetLocalRotation(q);
-      }
-      if (e->contains("scale")) {
-        Codec<Vec3>::Read(v, (*e)["scale"], self);
-        obj->transform.SetLocalScale(v);
-      }
-    } catch (const FieldError& fe) {
-      throw LoadFailure{ptr, fe.what()};
-    }
+      (obj->transform.*set)(value);
+    };
+    transform("position", Vec3{}, &Transform::SetLocalPosition);
+    transform("rotation", Quat{}, &Transform::SetLocalRotation);
+    transform("scale", Vec3{}, &Transform::SetLocalScale);
     if (e->contains("components")) {
       const json& comps = (*e)["components"];
       if (!comps.is_array()) throw LoadFailure{ptr + "/components", "expected a list"};
@@ -245,8 +325,9 @@ class SceneBuilder : public RefResolver {
       if (!ch.is_array()) throw LoadFailure{ptr + "/children", "expected a list"};
       for (size_t i = 0; i < ch.size(); ++i)
         obj->children_.push_back(
-            Build(ch[i], ptr + "/children/" + std::to_string(i), obj.get(), depth));
+            Build(ch[i], ptr + "/children/" + std::to_string(i), obj.get(), depth + 1));
     }
+    prefabs_.resize(prefabMark);  // siblings may use the same prefab
     return obj;
   }
 
@@ -334,6 +415,8 @@ class SceneBuilder : public RefResolver {
         ReadField(*f, comp.get(), *it);
       } catch (const FieldError& e) {
         throw LoadFailure{currentPointer_ + e.where, std::string(e.what())};
+      } catch (const std::exception& e) {
+        throw LoadFailure{currentPointer_, std::string("cannot be read: ") + e.what()};
       }
     }
     obj.components_.push_back(std::move(comp));
@@ -342,45 +425,86 @@ class SceneBuilder : public RefResolver {
   // Reads one field; references inside lists record where they stood.
   void ReadField(const FieldInfo& f, Component* c, const json& j) { f.read(c, j, *this); }
 
-  json ExpandPrefab(const json& entry, const std::string& ptr, int depth) {
-    if (!entry["prefab"].is_string()) throw LoadFailure{ptr + "/prefab", "expected a prefab name"};
-    std::string name = entry["prefab"];
+  // The prefab's object with the entry's fields over it. A prefab may itself start from a prefab;
+  // the names on the way are kept (`prefabs_`), so that one including itself is refused.
+  json ExpandPrefab(const json& entry, const std::string& ptr) {
+    const json& named = entry["prefab"];
+    if (!named.is_string() || !PlainName(named.get<std::string>()))
+      throw LoadFailure{ptr + "/prefab",
+                        "expected a prefab name (letters, digits, '_', '-', ' ' and '.')"};
+    std::string name = named.get<std::string>();
+    if (std::find(prefabs_.begin(), prefabs_.end(), name) != prefabs_.end()) {
+      std::string chain;
+      for (auto& p : prefabs_) chain += p + " -> ";
+      throw LoadFailure{ptr + "/prefab",
+                        "prefab '" + name + "' includes itself (" + chain + name + ")"};
+    }
+    if (prefabs_.size() >= kMaxPrefabChain)
+      throw LoadFailure{ptr + "/prefab",
+                        fmt::format("prefabs include each other deeper than {}", kMaxPrefabChain)};
+    prefabs_.push_back(name);
     LoadError err;
     auto doc = JsonDocument::Load(sm_.PrefabPath(name), &err);
     if (!doc) throw LoadFailure{ptr + "/prefab", "prefab '" + name + "': " + err.ToString()};
-    json base = doc->root;
-    if (base.contains("prefab")) base = ExpandPrefab(base, ptr, depth + 1);
-    return Merge(base, entry);
+    if (!doc->root.is_object())
+      throw LoadFailure{ptr + "/prefab",
+                        "prefab '" + name + "': " + doc->file + ": expected one object"};
+    json base = std::move(doc->root);
+    if (base.contains("prefab")) base = ExpandPrefab(base, ptr);
+    Merge(base, entry, ptr);
+    return base;
   }
 
-  static json Merge(json base, const json& over) {
+  static const std::string* StringAt(const json& o, const char* key) {
+    if (!o.is_object()) return nullptr;
+    auto it = o.find(key);
+    return it != o.end() && it->is_string() ? it->get_ptr<const std::string*>() : nullptr;
+  }
+
+  // Lays `over` (an object entry at `ptr`) over `base` (an object): fields replace fields,
+  // components are matched by type and order, children by name.
+  static void Merge(json& base, const json& over, const std::string& ptr) {
     for (auto it = over.begin(); it != over.end(); ++it) {
       const std::string& k = it.key();
       if (k == "prefab") continue;
-      if (k == "components" && base.contains(k) && it->is_array() && base[k].is_array()) {
+      bool lists = it->is_array() && base.contains(k) && base[k].is_array();
+      if (k == "components" && lists) {
         std::map<std::string, int> seen;
-        for (const json& oc : *it) {
-          std::string type = oc.value("type", "");
-          int want = seen[type]++, n = 0;
+        for (size_t i = 0; i < it->size(); ++i) {
+          const json& oc = (*it)[i];
+          const std::string* type = StringAt(oc, "type");
+          if (!type)
+            throw LoadFailure{ptr + "/components/" + std::to_string(i),
+                              "a component needs a \"type\""};
+          int want = seen[*type]++, n = 0;
           json* match = nullptr;
-          for (json& bc : base[k])
-            if (bc.value("type", "") == type && n++ == want) {
+          for (json& bc : base[k]) {
+            const std::string* t = StringAt(bc, "type");
+            if (t && *t == *type && n++ == want) {
               match = &bc;
               break;
             }
+          }
           if (match) {
             for (auto f = oc.begin(); f != oc.end(); ++f) (*match)[f.key()] = f.value();
           } else {
             base[k].push_back(oc);
           }
         }
-      } else if (k == "children" && base.contains(k) && it->is_array() && base[k].is_array()) {
-        for (const json& och : *it) {
+      } else if (k == "children" && lists) {
+        for (size_t i = 0; i < it->size(); ++i) {
+          const json& och = (*it)[i];
+          std::string at = ptr + "/children/" + std::to_string(i);
+          if (!och.is_object()) throw LoadFailure{at, "expected an object"};
+          const std::string* name = StringAt(och, "name");
+          if (och.contains("name") && !name) throw LoadFailure{at + "/name", "expected a string"};
           json* match = nullptr;
-          for (json& bch : base[k])
-            if (bch.value("name", "") == och.value("name", "")) match = &bch;
+          for (json& bch : base[k]) {
+            const std::string* b = StringAt(bch, "name");
+            if (b && name && *b == *name) match = &bch;
+          }
           if (match)
-            *match = Merge(*match, och);
+            Merge(*match, och, at);
           else
             base[k].push_back(och);
         }
@@ -388,7 +512,6 @@ class SceneBuilder : public RefResolver {
         base[k] = *it;
       }
     }
-    return base;
   }
 
   Engine& engine_;
@@ -397,19 +520,10 @@ class SceneBuilder : public RefResolver {
   GameObject* current_ = nullptr;
   std::string currentPointer_;
   std::string pendingWhere_;
+  std::vector<std::string> prefabs_;
 };
 
 // ---- SceneManager ----
-
-// Scene names come from scene data and preferences too: keep them to plain names, never paths.
-static bool PlainName(const std::string& name) {
-  return !name.empty() && name.size() < 128 &&
-         std::all_of(name.begin(), name.end(),
-                     [](unsigned char c) {
-                       return std::isalnum(c) || c == '_' || c == '-' || c == ' ' || c == '.';
-                     }) &&
-         name.find("..") == std::string::npos;
-}
 
 SceneManager::SceneManager(Engine& e) : engine_(e) {
   active_ = std::make_unique<Scene>(e, "Untitled", -1);
@@ -525,6 +639,44 @@ void SceneManager::LoadFailed(const std::string& name, const LoadError& err) {
   engine_.Quit(kSceneLoadFailedExitCode);
 }
 
+bool SceneManager::BuildObjects(const JsonDocument& doc, bool sceneFile, const std::string& prefab,
+                                GameObject* parent, std::vector<std::unique_ptr<GameObject>>& out,
+                                LoadError* error) {
+  SceneBuilder b(engine_, *this);
+  std::string at;
+  try {
+    const json& r = doc.root;
+    if (sceneFile) {
+      if (!r.is_object() || !r.contains("objects") || !r["objects"].is_array())
+        throw LoadFailure{"", "a scene is an object with a list \"objects\""};
+      for (auto it = r.begin(); it != r.end(); ++it)
+        if (it.key() != "objects" && it.key() != "name")
+          throw LoadFailure{"/" + it.key(), "unknown scene field '" + it.key() + "'"};
+      const json& objs = r["objects"];
+      for (size_t i = 0; i < objs.size(); ++i) {
+        at = "/objects/" + std::to_string(i);
+        out.push_back(b.Build(objs[i], at, parent));
+      }
+    } else {
+      if (!prefab.empty()) b.Enter(prefab);
+      out.push_back(b.Build(r, "", parent));
+    }
+    std::vector<GameObject*> rp;
+    for (auto& o : out) rp.push_back(o.get());
+    b.ResolveAll(rp);
+  } catch (const LoadFailure& f) {
+    if (error) *error = {doc.file, doc.LineOf(f.pointer), f.pointer, f.message};
+    out.clear();
+    return false;
+  } catch (const std::exception& e) {
+    // A fault no check above foresaw (a component's own codec, memory): still the file's error.
+    if (error) *error = {doc.file, doc.LineOf(at), at, std::string("cannot be read: ") + e.what()};
+    out.clear();
+    return false;
+  }
+  return true;
+}
+
 bool SceneManager::Switch(const std::string& name, const JsonDocument* givenDoc, LoadError* error) {
   if (!PlainName(name)) {
     if (error) *error = {name, 0, "", "not a scene name (letters, digits, '_', '-', ' ' and '.')"};
@@ -548,24 +700,7 @@ bool SceneManager::Switch(const std::string& name, const JsonDocument* givenDoc,
   // Build the new objects before the old scene goes, so a broken file leaves the game as it was.
   auto fresh = std::make_unique<Scene>(engine_, name, index);
   std::vector<std::unique_ptr<GameObject>> roots;
-  SceneBuilder b(engine_, *this);
-  try {
-    const json& r = givenDoc->root;
-    if (!r.is_object() || !r.contains("objects") || !r["objects"].is_array())
-      throw LoadFailure{"", "a scene is an object with a list \"objects\""};
-    for (auto it = r.begin(); it != r.end(); ++it)
-      if (it.key() != "objects" && it.key() != "name")
-        throw LoadFailure{"/" + it.key(), "unknown scene field '" + it.key() + "'"};
-    const json& objs = r["objects"];
-    for (size_t i = 0; i < objs.size(); ++i)
-      roots.push_back(b.Build(objs[i], "/objects/" + std::to_string(i), nullptr));
-    std::vector<GameObject*> rp;
-    for (auto& o : roots) rp.push_back(o.get());
-    b.ResolveAll(rp);
-  } catch (const LoadFailure& f) {
-    if (error) *error = {givenDoc->file, givenDoc->LineOf(f.pointer), f.pointer, f.message};
-    return false;
-  }
+  if (!BuildObjects(*givenDoc, /*sceneFile=*/true, "", nullptr, roots, error)) return false;
   active_ = nullptr;
   active_ = std::move(fresh);
   for (auto& o : roots) active_->AddRoot(std::move(o));
@@ -578,23 +713,11 @@ bool SceneManager::Switch(const std::string& name, const JsonDocument* givenDoc,
 }
 
 bool SceneManager::Instantiate(const JsonDocument& doc, LoadError* error) {
-  SceneBuilder b(engine_, *this);
   std::vector<std::unique_ptr<GameObject>> roots;
-  try {
-    const json& r = doc.root;
-    if (r.is_object() && r.contains("objects")) {
-      for (size_t i = 0; i < r["objects"].size(); ++i)
-        roots.push_back(b.Build(r["objects"][i], "/objects/" + std::to_string(i), nullptr));
-    } else {
-      roots.push_back(b.Build(r, "", nullptr));
-    }
-    std::vector<GameObject*> rp;
-    for (auto& o : roots) rp.push_back(o.get());
-    b.ResolveAll(rp);
-  } catch (const LoadFailure& f) {
-    if (error) *error = {doc.file, doc.LineOf(f.pointer), f.pointer, f.message};
-    return false;
-  }
+  const json& r = doc.root;
+  // A scene document, else one object (a prefab file).
+  bool scene = r.is_object() && r.contains("objects");
+  if (!BuildObjects(doc, scene, "", nullptr, roots, error)) return false;
   std::vector<GameObject*> added;
   for (auto& o : roots) {
     added.push_back(o.get());
@@ -609,16 +732,9 @@ GameObject* SceneManager::InstantiatePrefab(const std::string& name, GameObject*
   LoadError err{name, 0, "", "not a prefab name"};
   auto doc = PlainName(name) ? JsonDocument::Load(PrefabPath(name), &err) : std::nullopt;
   std::unique_ptr<GameObject> obj;
-  if (doc) {
-    SceneBuilder b(engine_, *this);
-    try {
-      obj = b.Build(doc->root, "", parent);
-      b.ResolveAll({obj.get()});
-    } catch (const LoadFailure& f) {
-      err = {doc->file, doc->LineOf(f.pointer), f.pointer, f.message};
-      obj.reset();
-    }
-  }
+  std::vector<std::unique_ptr<GameObject>> built;
+  if (doc && BuildObjects(*doc, /*sceneFile=*/false, name, parent, built, &err))
+    obj = std::move(built.front());
   if (!obj) {
     Log::Errorf("prefab '{}' not instantiated: {}", name, err.ToString());
     if (error) *error = err;

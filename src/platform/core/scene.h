@@ -58,18 +58,25 @@ struct LoadError {
   std::string ToString() const;
 };
 
-// Reads a JSON document with comments, remembering the line of every value.
+// Reads a JSON document with comments. Every failure of the text (bad syntax, a number beyond
+// double range, nesting deeper than `maxDepth`, a file that is not a regular file or is larger
+// than `maxBytes`) is a LoadError with file and line; nothing the JSON library throws gets out.
 class JsonDocument {
  public:
+  static constexpr int kMaxDepth = 64;  // arrays and objects inside each other
+  static constexpr size_t kMaxBytes = size_t{16} << 20;
   static std::optional<JsonDocument> Parse(const std::string& text, const std::string& file,
-                                           LoadError* error);
-  static std::optional<JsonDocument> Load(const std::string& file, LoadError* error);
-  int LineOf(const std::string& pointer) const;  // nearest enclosing value's line
+                                           LoadError* error, int maxDepth = kMaxDepth);
+  static std::optional<JsonDocument> Load(const std::string& file, LoadError* error,
+                                          size_t maxBytes = kMaxBytes, int maxDepth = kMaxDepth);
+  // The line of the value at `pointer`, else of its nearest enclosing value. Found by reading the
+  // text again, so no position is kept per value: meant for error messages.
+  int LineOf(const std::string& pointer) const;
   nlohmann::json root;
   std::string file;
 
  private:
-  std::map<std::string, int> lines_;
+  std::string text_;
 };
 
 class AsyncLoad {
@@ -128,6 +135,11 @@ class SceneManager {
   };
   bool Switch(const std::string& name, const JsonDocument* doc, LoadError* error);
   void LoadFailed(const std::string& name, const LoadError& err);
+  // The objects of a scene document (its "objects"), else of one object (a prefab file, `prefab`
+  // its name), not yet awake. False with `error` set when any part of the document is wrong.
+  bool BuildObjects(const JsonDocument& doc, bool sceneFile, const std::string& prefab,
+                    GameObject* parent, std::vector<std::unique_ptr<GameObject>>& out,
+                    LoadError* error);
   std::optional<std::string> Resolve(int buildIndex);
 
   Engine& engine_;

@@ -209,12 +209,11 @@ Bindings Bindings::LoadOrCreate(const std::string& path) {
       Log::Warningf("input: cannot write '{}'; using the default bindings", path);
     return d;
   }
-  bool ok = false;
-  std::string text = ReadFile(path, &ok);
   std::string err;
-  std::optional<Bindings> b = ok ? Parse(text, path, &err) : std::nullopt;
+  std::optional<std::string> text = ReadFile(path, JsonDocument::kMaxBytes, &err);
+  std::optional<Bindings> b = text ? Parse(*text, path, &err) : std::nullopt;
   if (!b) {
-    if (!ok) err = path + ": cannot be read";
+    if (!text) err = path + ": cannot be read: " + err;
     Log::Errorf("input: {}; using the default bindings", err);
     return Defaults();
   }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
@@ -133,19 +132,14 @@ Font::~Font() = default;
 std::shared_ptr<Font> Font::Load(const std::string& path) {
   std::shared_ptr<Font> f(new Font());
   f->path_ = path;
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) {
-    Log::Errorf("font: cannot open '{}'; text in it shows as magenta boxes", path);
+  std::string err;
+  std::optional<std::string> bytes = ReadFile(path, kMaxFontBytes, &err);
+  if (!bytes || bytes->empty()) {
+    Log::Errorf("font: '{}': {}; text in it shows as magenta boxes", path,
+                bytes ? "empty file" : err);
     return f;
   }
-  std::streamoff n = in.tellg();
-  if (n <= 0 || static_cast<uint64_t>(n) > kMaxFontBytes) {
-    Log::Errorf("font: '{}' is empty or too big; text in it shows as magenta boxes", path);
-    return f;
-  }
-  f->data_.resize(static_cast<size_t>(n));
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(f->data_.data()), n);
+  f->data_.assign(bytes->begin(), bytes->end());
   auto info = std::make_unique<stbtt_fontinfo>();
   int offset = stbtt_GetFontOffsetForIndex(f->data_.data(), 0);
   if (offset < 0 || !stbtt_InitFont(info.get(), f->data_.data(), offset)) {

@@ -4,10 +4,10 @@
 
 #include <atomic>
 #include <cmath>
-#include <fstream>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/paths.h"
 #include "platform/ui/ui_system.h"
 
 namespace wh {
@@ -82,22 +82,13 @@ SpritePtr Sprite::Decode(const uint8_t* bytes, size_t size, const std::string& n
 
 SpritePtr Sprite::Load(const std::string& path, const std::string& givenName) {
   const std::string& name = givenName.empty() ? path : givenName;
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) {
-    Log::Errorf("sprite: cannot open '{}'; showing a placeholder", path);
-    return Placeholder(name);
-  }
-  std::streamoff n = in.tellg();
-  if (n < 0 || static_cast<uint64_t>(n) > kMaxBytes) {
-    Log::Errorf("sprite: '{}' is over the limit of {} bytes; showing a placeholder", path,
-                kMaxBytes);
-    return Placeholder(name);
-  }
-  std::vector<uint8_t> bytes(static_cast<size_t>(n));
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(bytes.data()), n);
   std::string err;
-  SpritePtr s = Decode(bytes.data(), bytes.size(), name, &err);
+  std::optional<std::string> bytes = ReadFile(path, kMaxBytes, &err);
+  if (!bytes) {
+    Log::Errorf("sprite: '{}': {}; showing a placeholder", path, err);
+    return Placeholder(name);
+  }
+  SpritePtr s = Decode(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size(), name, &err);
   if (!s) {
     Log::Errorf("sprite: '{}': {}; showing a placeholder", path, err);
     return Placeholder(name);

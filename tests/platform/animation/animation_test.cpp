@@ -7,6 +7,7 @@
 #include "platform/core/scene.h"
 #include "probe.h"
 #include "support/engine_fixture.h"
+#include "support/hostile_json.h"
 
 namespace wh::test {
 namespace {
@@ -294,6 +295,36 @@ TEST_F(ClipFileTest, ClipsLoadByNameFromTheAnimationsFolder) {
   Frames(30);
   EXPECT_NEAR(d->transform.localEulerAngles().y, 90, 1e-2);
   EXPECT_EQ(Errors(), 0);
+}
+
+TEST_F(ClipFileTest, HostileClipFilesAreOneErrorEachAndAnEmptyClip) {
+  struct Case {
+    std::string name, text;
+    int line;
+    std::string message;
+  };
+  std::vector<Case> cases;
+  for (const HostileJson& h : HostileJsonTexts())
+    cases.push_back({h.name, h.text, h.line, h.message});
+  cases.push_back({"KeyTimeBeyondFloat",
+                   "{ \"tracks\": [ { \"path\": \".\", \"property\": \"active\",\n \"keys\": "
+                   "[[1e300, true]] } ] }",
+                   2, "expected a time in seconds"});
+  cases.push_back({"EventArgumentBeyondInt",
+                   "{ \"events\": [ {\n \"op\": \"Open\", \"arg\": 99999999999 } ] }", 2,
+                   "an event argument is an int"});
+  cases.push_back({"TrackNotAnObject", "{ \"tracks\": [\n 3 ] }", 2, "a track is an object"});
+  for (const Case& c : cases) {
+    Write(c.name, c.text);
+    int before = Errors();
+    ClipPtr clip = LoadClipFile(c.name);
+    ASSERT_TRUE(clip) << c.name;
+    EXPECT_TRUE(clip->tracks.empty() && clip->events.empty()) << c.name;
+    EXPECT_EQ(Errors(), before + 1) << c.name;
+    std::string file = data.path() + "/animations/" + c.name + ".clip.json";
+    EXPECT_TRUE(log->Contains(file + ":" + std::to_string(c.line) + ": ")) << c.name;
+    EXPECT_TRUE(log->Contains(c.message)) << c.name;
+  }
 }
 
 TEST_F(ClipFileTest, ABrokenFileIsOneErrorLineAndAnEmptyClip) {

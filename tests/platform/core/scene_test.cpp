@@ -1,7 +1,12 @@
 #include "platform/core/scene.h"
+
+#include <filesystem>
+#include <fstream>
+
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "support/engine_fixture.h"
+#include "support/hostile_json.h"
 
 namespace wh::test {
 namespace {
@@ -126,12 +131,163 @@ INSTANTIATE_TEST_SUITE_P(
                    "{ \"objects\": [ { \"name\": \"a\", \"components\": [ { \"type\": "
                    "\"Door\",\n \"hinge\": \"a/Missing\" } ] } ] }",
                    2, "/objects/0/components/0/hinge", "dangling reference"},
+        BrokenCase{"ObjectsNotAList", "{ \"objects\": \"all of them\" }", 1, "",
+                   "a scene is an object with a list \"objects\""},
+        BrokenCase{"ComponentNotAnObject",
+                   "{ \"objects\": [ { \"name\": \"a\", \"components\": [\n 5 ] } ] }", 2,
+                   "/objects/0/components/0", "a component needs a \"type\""},
+        BrokenCase{"ComponentTypeNotAString",
+                   "{ \"objects\": [ { \"name\": \"a\", \"components\": [\n { \"type\": 5 } ] "
+                   "} ] }",
+                   2, "/objects/0/components/0", "a component needs a \"type\""},
+        BrokenCase{"ChildNameNotAString",
+                   "{ \"objects\": [ { \"name\": \"a\", \"children\": [ {\n \"name\": [] } ] "
+                   "} ] }",
+                   2, "/objects/0/children/0/name", "expected a string"},
+        BrokenCase{"IntegerBeyondItsField",
+                   "{ \"objects\": [ { \"name\": \"a\", \"components\": [ { \"type\": "
+                   "\"Door\",\n \"codes\": [1, 3000000000] } ] } ] }",
+                   2, "/objects/0/components/0/codes/1", "expected an integer from"},
+        BrokenCase{"FloatBeyondItsField",
+                   "{ \"objects\": [ { \"name\": \"a\", \"components\": [ { \"type\": "
+                   "\"Door\",\n \"speed\": 1e300 } ] } ] }",
+                   2, "/objects/0/components/0/speed", "expected a number within range"},
+        BrokenCase{"PositionBeyondFloat",
+                   "{ \"objects\": [ { \"name\": \"a\",\n \"position\": [0, 1e39, 0] } ] }", 2,
+                   "/objects/0/position", "out of range"},
+        BrokenCase{"EventArgumentBeyondInt",
+                   "{ \"objects\": [ { \"name\": \"a\", \"components\": [ { \"type\": "
+                   "\"Door\",\n \"onOpen\": [ { \"target\": \"a\", \"component\": \"Door\", "
+                   "\"op\": \"OpenWith\",\n \"arg\": 3000000000 } ] } ] } ] }",
+                   3, "/objects/0/components/0/onOpen/0/arg", "an argument is an int"},
         BrokenCase{"EventListUnknownOperation",
                    "{ \"objects\": [ { \"name\": \"a\", \"components\": [ { \"type\": "
                    "\"Door\",\n \"onOpen\": [ { \"target\": \"a\", \"component\": \"Door\",\n "
                    "\"op\": \"Fly\" } ] } ] } ] }",
                    3, "/objects/0/components/0/onOpen/0/op", "no operation 'Fly'"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SceneFileTest, HostileTextIsALoadErrorWithItsLine) {
+  for (const HostileJson& h : HostileJsonTexts()) {
+    LoadError err = Load(h.text);
+    EXPECT_EQ(err.file, "test.scene.json") << h.name;
+    EXPECT_EQ(err.line, h.line) << h.name << ": " << err.ToString();
+    EXPECT_NE(err.message.find(h.message), std::string::npos) << h.name << ": " << err.ToString();
+  }
+  EXPECT_EQ(engine->objectCount(), 0);
+}
+
+TEST(JsonDocumentTest, LinesAreFoundByPointerWithoutKeepingOnePerValue) {
+  LoadError err;
+  auto doc = JsonDocument::Parse(R"({ // a comment with "quotes" and { braces
+  "objects": [
+    { "name": "a" },
+    { "name": "b", /* [ */ "children": [
+        { "name": "c", "tag": "x\"y" } ] } ] })",
+                                 "t.json", &err);
+  ASSERT_TRUE(doc) << err.ToString();
+  EXPECT_EQ(doc->LineOf(""), 1);
+  EXPECT_EQ(doc->LineOf("/objects"), 2);
+  EXPECT_EQ(doc->LineOf("/objects/1/name"), 4);
+  EXPECT_EQ(doc->LineOf("/objects/1/children/0/tag"), 5);
+  EXPECT_EQ(doc->LineOf("/objects/1/children/0/missing"), 5) << "nearest enclosing value";
+  EXPECT_EQ(doc->LineOf("/objects/7"), 2);
+  // The parser stops at a NUL byte; the walk that finds lines must step over it, not stall.
+  auto nul = JsonDocument::Parse(std::string("{\n \"a\": 1 }\0\0 \x02", 14), "t.json", &err);
+  ASSERT_TRUE(nul) << err.ToString();
+  EXPECT_EQ(nul->LineOf("/b"), 1);
+}
+
+// Prefabs written by each test into a scratch assets folder.
+class PrefabFileTest : public SceneFileTest {
+ protected:
+  TempDir assets;
+  PrefabFileTest() {
+    std::filesystem::create_directories(assets.path() + "/prefabs");
+    Prefab("door", R"({ "name": "Door", "components": [ { "type": "Door", "locked": true } ],
+                        "children": [ { "name": "Hinge" } ] })");
+    EngineOptions o;
+    o.assetsDir = assets.path();
+    engine.reset();
+    engine = std::make_unique<Engine>(o);
+  }
+  void Prefab(const std::string& name, const std::string& text) {
+    std::ofstream(assets.path() + "/prefabs/" + name + ".json") << text;
+  }
+};
+
+TEST_F(PrefabFileTest, FaultsOfPrefabsAndTheirOverridesAreLoadErrors) {
+  Prefab("self", R"({ "prefab": "self" })");
+  Prefab("ping", R"({ "prefab": "pong" })");
+  Prefab("pong", R"({ "name": "Pong", "prefab": "ping" })");
+  Prefab("loop", R"({ "name": "L", "children": [ { "name": "In", "prefab": "loop" } ] })");
+  Prefab("list", "[1, 2]");
+  Prefab("overflow", "{\n \"name\": 1e400 }");
+  std::string deep = R"({ "name": "D0")", close = "}";
+  for (int i = 1; i < 20; ++i) {
+    deep += R"(, "children": [ { "name": "D)" + std::to_string(i) + "\"";
+    close += "] }";
+  }
+  Prefab("deep", deep + close);
+  std::string tower = R"({ "objects": [ { "name": "T0")";
+  close = "} ] }";
+  for (int i = 1; i < 15; ++i) {
+    tower += R"(, "children": [ { "name": "T)" + std::to_string(i) + "\"";
+    close += "] }";
+  }
+  tower += R"(, "children": [ { "prefab": "deep" } ] )" + close;
+
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* path;
+    const char* message;
+  };
+  for (const Case& c : {
+           Case{"NamesItself", R"({ "objects": [ { "prefab": "self" } ] })", "/objects/0/prefab",
+                "prefab 'self' includes itself (self -> self)"},
+           Case{"NamesItselfThroughAnother", R"({ "objects": [ { "prefab": "ping" } ] })",
+                "/objects/0/prefab", "prefab 'ping' includes itself (ping -> pong -> ping)"},
+           Case{"NamesItselfThroughAChild", R"({ "objects": [ { "prefab": "loop" } ] })",
+                "/objects/0/children/0/prefab", "prefab 'loop' includes itself (loop -> loop)"},
+           Case{"PathLikeName", R"({ "objects": [ { "prefab": "../scenes/Demo.scene" } ] })",
+                "/objects/0/prefab", "expected a prefab name"},
+           Case{"NameNotAString", R"({ "objects": [ { "prefab": ["door"] } ] })",
+                "/objects/0/prefab", "expected a prefab name"},
+           Case{"RootIsAList", R"({ "objects": [ { "prefab": "list" } ] })", "/objects/0/prefab",
+                "list.json: expected one object"},
+           Case{"BrokenPrefabFile", R"({ "objects": [ { "prefab": "overflow" } ] })",
+                "/objects/0/prefab", "overflow.json:2: invalid JSON: number overflow"},
+           Case{"OverrideComponentNotAnObject",
+                R"({ "objects": [ { "prefab": "door", "components": [ 7 ] } ] })",
+                "/objects/0/components/0", "a component needs a \"type\""},
+           Case{"OverrideComponentTypeNotAString",
+                R"({ "objects": [ { "prefab": "door", "components": [ { "type": null } ] } ] })",
+                "/objects/0/components/0", "a component needs a \"type\""},
+           Case{"OverrideChildNotAnObject",
+                R"({ "objects": [ { "prefab": "door", "children": [ "Hinge" ] } ] })",
+                "/objects/0/children/0", "expected an object"},
+           Case{"OverrideChildNameNotAString",
+                R"({ "objects": [ { "prefab": "door", "children": [ { "name": 3 } ] } ] })",
+                "/objects/0/children/0/name", "expected a string"},
+           Case{"ObjectsNestTooDeepThroughAPrefab", tower, "", "objects nest deeper than 32"},
+       }) {
+    LoadError err = Load(c.text);
+    EXPECT_EQ(err.file, "test.scene.json") << c.name;
+    if (*c.path) {
+      EXPECT_EQ(err.path, c.path) << c.name << ": " << err.ToString();
+    }
+    EXPECT_NE(err.message.find(c.message), std::string::npos) << c.name << ": " << err.ToString();
+    EXPECT_EQ(engine->objectCount(), 0) << c.name;
+  }
+  for (const char* name : {"self", "ping", "loop", "list", "../prefabs/door"}) {
+    LoadError err;
+    EXPECT_FALSE(engine->scenes().InstantiatePrefab(name, nullptr, &err)) << name;
+    EXPECT_FALSE(err.message.empty()) << name;
+  }
+  LoadError err;
+  EXPECT_TRUE(engine->scenes().InstantiatePrefab("door", nullptr, &err)) << err.ToString();
+}
 
 TEST_F(SceneFileTest, PrefabInstancesMergeOverrides) {
   EngineOptions o;

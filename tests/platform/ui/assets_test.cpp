@@ -5,6 +5,8 @@
 
 #include "ui_fixture.h"
 
+#include "support/hostile_json.h"
+
 namespace wh::test {
 namespace {
 
@@ -57,6 +59,19 @@ TEST_F(UITest, PngDecodesAndHostilePicturesAreRefused) {
     EXPECT_EQ(Errors(), before + 1) << c.name;
     EXPECT_NE(log->lines.back().text.find(c.why), std::string::npos) << log->lines.back().text;
     EXPECT_NE(log->lines.back().text.find(path), std::string::npos);
+  }
+}
+
+TEST_F(UITest, SpecialFilesAreRefusedBeforeReading) {
+  for (const std::string& path :
+       {MakeFifo(data.path(), "picture.png"), std::string("/dev/zero"), data.path()}) {
+    int before = Errors();
+    SpritePtr loaded = Sprite::Load(path);
+    ASSERT_TRUE(loaded) << path;
+    EXPECT_TRUE(loaded->placeholder()) << path;
+    EXPECT_EQ(Errors(), before + 1) << path;
+    EXPECT_NE(log->lines.back().text.find("not a regular file"), std::string::npos)
+        << log->lines.back().text;
   }
 }
 

@@ -2,6 +2,7 @@
 #include <fstream>
 
 #include "platform/input/devices.h"
+#include "support/hostile_json.h"
 #include "support/sdl_events.h"
 #include "ui_fixture.h"
 
@@ -185,6 +186,25 @@ TEST_F(DevicesTest, BindingsRoundTripAndFirstRunWritesDefaults) {
   Frames(1);
   EXPECT_TRUE(in().GetButtonDown("Interact"));
   EXPECT_TRUE(dev().bindings().button("Crouch"));  // the rest keep their defaults
+}
+
+TEST_F(DevicesTest, HostileBindingsTextIsAnErrorWithItsLine) {
+  for (const HostileJson& h : HostileJsonTexts()) {
+    std::string err;
+    EXPECT_FALSE(Bindings::Parse(h.text, "bindings.json", &err)) << h.name;
+    EXPECT_NE(err.find("bindings.json:" + std::to_string(h.line) + ": "), std::string::npos)
+        << h.name << ": " << err;
+    EXPECT_NE(err.find(h.message), std::string::npos) << h.name << ": " << err;
+  }
+  TempDir dir;
+  for (const std::string& path :
+       {MakeFifo(dir.path(), "bindings.json"), std::string("/dev/zero")}) {
+    int before = Errors();
+    Bindings b = Bindings::LoadOrCreate(path);  // returns at once: nothing waits for a writer
+    EXPECT_EQ(b.ToJson(), Bindings::Defaults().ToJson());
+    EXPECT_EQ(Errors(), before + 1);
+    EXPECT_TRUE(log->Contains(path + ": cannot be read: not a regular file"));
+  }
 }
 
 TEST_F(DevicesTest, BrokenBindingsFileIsOneErrorWithItsLineAndDefaultsApply) {

@@ -1,0 +1,12 @@
+// The remote configuration settings file in the data folder, read when the service starts.
+#include "fuzz_support.h"
+#include "services/remote_config_service.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string dir = wh::fuzz::Scratch() + "/data";
+  wh::fuzz::WriteFile(dir + "/remote.json", wh::fuzz::Text(data, size));
+  auto engine = wh::fuzz::MakeEngine(wh::fuzz::RepoAssets(), dir);
+  auto& rc = engine->service<wh::RemoteConfigService>();
+  (void)rc.source();
+  return 0;
+}
