@@ -1,0 +1,38 @@
+#pragma once
+// The cross-promotion ad manager: the shared interstitial and banner lists the catalogue loader
+// fills, and the requests that make an interstitial or banner ready.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/ui/sprite.h"
+
+namespace wh {
+
+class CP_AdsManager : public Component {
+ public:
+  // The shared instance (the manager surviving scene loads).
+  static inline CP_AdsManager* cp = nullptr;
+
+  // Index-aligned: element k of each belongs to the same catalogue entry.
+  static inline std::vector<std::string> interstitialPackages;
+  static inline std::vector<std::string> bgColorsList;
+  static inline std::vector<SpritePtr> interstitalLinks;
+  static inline int totalInterstitialLinks = 0;
+  static inline std::vector<std::string> bannerPackages;
+  static inline std::vector<std::string> bannerLinks;
+  static inline int totalBannerLinks = 0;
+
+  void Awake() override;
+  void OnDestroy() override;
+
+  void RequestBanner();
+  void RequestInterstitial();
+  int bannerRequests = 0;
+  int interstitialRequests = 0;
+
+  static bool IsAppInstalled(std::string_view bundleID);
+};
+
+}  // namespace wh
