@@ -62,6 +62,11 @@ class LocalServer {
     return "http://127.0.0.1:" + std::to_string(port_) + path;
   }
   int requests() const { return requests_; }
+  // Paths asked for, in order.
+  std::vector<std::string> paths() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return paths_;
+  }
   bool stopping() const { return stopping_; }
 
   static std::string Head(const std::string& status, size_t length,
@@ -113,6 +118,7 @@ class LocalServer {
     {
       std::lock_guard<std::mutex> lock(mu_);
       if (auto it = routes_.find(path); it != routes_.end()) h = it->second;
+      paths_.push_back(path);
     }
     if (h)
       h(*this, c);
@@ -125,6 +131,7 @@ class LocalServer {
   int stop_[2] = {-1, -1};
   std::atomic<bool> stopping_{false};
   std::atomic<int> requests_{0};
+  std::vector<std::string> paths_;
   std::mutex mu_;
   std::map<std::string, Handler> routes_;
   std::thread accept_;
