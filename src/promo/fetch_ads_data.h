@@ -57,8 +57,10 @@ class FetchAdsData : public Component {
   // The root address the loader would use (settings file, scene value, shipped catalogue).
   std::string RootAddress() const;
 
- private:
+  // The limits of the game's requests for a reply of at most `maxBytes`.
   static WebLimits DefaultLimits(size_t maxBytes);
+
+ private:
   TimedSequence Load(std::string root);
   // The document behind `www` when it is read; else logs why and false (the chain stops).
   bool ReadReply(const std::string& step);
