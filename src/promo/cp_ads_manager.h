@@ -1,6 +1,7 @@
 #pragma once
 // The cross-promotion ad manager: the shared interstitial and banner lists the catalogue loader
 // fills, and the requests that make an interstitial or banner ready.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,9 @@ class CP_AdsManager : public Component {
   int interstitialRequests = 0;
 
   static bool IsAppInstalled(std::string_view bundleID);
+  // A catalogue colour: RRGGBB or RRGGBBAA hex digits (either case), "#" or "0x" anywhere
+  // removed, white space around the whole; nothing when the text is no such colour.
+  static std::optional<Color> hexToColor(std::string_view hex);
 };
 
 }  // namespace wh
