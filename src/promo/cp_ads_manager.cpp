@@ -3,6 +3,7 @@
 #include "platform/bridge/application.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
+#include "promo/app_controller_ads.h"
 
 namespace wh {
 
@@ -59,8 +60,10 @@ std::optional<Color> CP_AdsManager::hexToColor(std::string_view hex) {
 }
 
 bool CP_AdsManager::IsAppInstalled(std::string_view bundleID) {
+  if (!AppControllerAds::PutOffLogs) Log::Info(" ********LaunchOtherApp ");
   bool installed = Application::IsAppInstalled(bundleID);
-  if (installed) Log::Infof("App Is Installed");
+  // Said only when it is so: a line claiming every checked app is installed misleads.
+  if (installed) Log::Info("App Is Installed");
   return installed;
 }
 

@@ -62,6 +62,15 @@ WebLimits FetchAdsData::DefaultLimits(size_t maxBytes) {
   return l;
 }
 
+SpritePtr FetchAdsData::DecodePicture(const WebReply& reply, std::string* error) {
+  if (!reply.ok) {
+    *error = reply.error;
+    return nullptr;
+  }
+  return Sprite::Decode(reinterpret_cast<const uint8_t*>(reply.body.data()), reply.body.size(),
+                        reply.url, error);
+}
+
 std::map<std::string, std::string> FetchAdsData::manipulateXMLString(const std::string& xmlFile) {
   return CatalogueDocument::Read(xmlFile).values;
 }
@@ -168,7 +177,7 @@ TimedSequence FetchAdsData::Load(std::string root) {
   PreferencesStore& prefs = PreferencesStore::Get();
   // A local catalogue may name local files; one from the network never may.
   bool local = root.rfind("file:", 0) == 0;
-  documentLimits.allowFile = pictureLimits.allowFile = local;
+  documentLimits.allowFile = pictureLimits.allowFile = catalogueIsLocal = local;
   auto fetch = [&](const std::string& address, const WebLimits& limits) {
     return WebRequests::Get().Fetch(Resolve(root_, address), limits);
   };
@@ -265,11 +274,8 @@ TimedSequence FetchAdsData::Load(std::string root) {
       colours.push_back(d.at(BgColor + n));
       www = fetch(d.at(pic), pictureLimits);
       while (!www->done) co_await NextFrame();
-      std::string error = www->error;
-      SpritePtr sprite;
-      if (www->ok)
-        sprite = Sprite::Decode(reinterpret_cast<const uint8_t*>(www->body.data()),
-                                www->body.size(), d.at(pic), &error);
+      std::string error;
+      SpritePtr sprite = DecodePicture(*www, &error);
       www->body.clear();
       if (sprite) {
         pictures.push_back(sprite);

@@ -9,6 +9,7 @@
 
 #include "platform/core/component.h"
 #include "platform/net/web_requests.h"
+#include "platform/ui/sprite.h"
 #include "promo/catalogue_document.h"
 #include "promo/game_categories.h"
 
@@ -57,6 +58,11 @@ class FetchAdsData : public Component {
   // The root address the loader would use (settings file, scene value, shipped catalogue).
   std::string RootAddress() const;
 
+  // The loaded catalogue is a local one (file://): its pictures may be local files too.
+  static inline bool catalogueIsLocal = false;
+  // The picture of a finished download, decoded within the sprite caps (centre pivot); null with
+  // the reason when the download failed or the bytes are no acceptable picture.
+  static SpritePtr DecodePicture(const WebReply& reply, std::string* error);
   // The limits of the game's requests for a reply of at most `maxBytes`.
   static WebLimits DefaultLimits(size_t maxBytes);
 
