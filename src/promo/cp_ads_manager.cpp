@@ -2,13 +2,17 @@
 
 #include "platform/bridge/application.h"
 #include "platform/core/log.h"
+#include "platform/core/preferences_store.h"
 #include "platform/core/registry.h"
 #include "promo/app_controller_ads.h"
 
 namespace wh {
 
 WH_COMPONENT(CP_AdsManager) {
-  t.Op("RequestBanner", &CP_AdsManager::RequestBanner)
+  t.Field("rateUsDB", &CP_AdsManager::rateUsDB)
+      .Op("ShowRateUsDB", &CP_AdsManager::ShowRateUsDB)
+      .Op("CloseRateUsDB", &CP_AdsManager::CloseRateUsDB)
+      .Op("RequestBanner", &CP_AdsManager::RequestBanner)
       .Op("RequestInterstitial", &CP_AdsManager::RequestInterstitial);
 }
 
@@ -28,6 +32,15 @@ void CP_AdsManager::RequestBanner() {
 void CP_AdsManager::RequestInterstitial() {
   ++interstitialRequests;
   Log::Infof("cross-promotion: interstitial requested ({} pictures)", interstitalLinks.size());
+}
+
+void CP_AdsManager::ShowRateUsDB() {
+  PreferencesStore& p = PreferencesStore::Get();
+  if (p.GetInt("ShowRateUS", 0) == 1 && p.GetInt("Rated", 0) == 0) rateUsDB->SetActive(true);
+}
+
+void CP_AdsManager::CloseRateUsDB() {
+  rateUsDB->SetActive(false);
 }
 
 std::optional<Color> CP_AdsManager::hexToColor(std::string_view hex) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/component.h"
+#include "platform/core/object.h"
 #include "platform/ui/sprite.h"
 
 namespace wh {
@@ -25,6 +26,8 @@ class CP_AdsManager : public Component {
   static inline std::vector<std::string> bannerLinks;
   static inline int totalBannerLinks = 0;
 
+  Ref<GameObject> rateUsDB;  // the rate-us dialog
+
   void Awake() override;
   void OnDestroy() override;
 
@@ -32,6 +35,9 @@ class CP_AdsManager : public Component {
   void RequestInterstitial();
   int bannerRequests = 0;
   int interstitialRequests = 0;
+  // The rate-us dialog opens only from the app's second start on, and not once rated.
+  void ShowRateUsDB();
+  void CloseRateUsDB();
 
   static bool IsAppInstalled(std::string_view bundleID);
   // A catalogue colour: RRGGBB or RRGGBBAA hex digits (either case), "#" or "0x" anywhere

@@ -94,12 +94,26 @@ TEST_F(PromoTest, ANetworkCatalogueCannotNameLocalFiles) {
 }
 
 TEST_F(PromoTest, RateUsIsOfferedFromTheSecondStartOn) {
-  Restart(true);
-  Run("file:///nowhere");
+  auto start = [&] {
+    Restart(true);
+    Run("file:///nowhere");
+    GameObject* dialog = Make("RateUs");
+    dialog->SetActive(false);
+    manager->rateUsDB = dialog;
+    manager->ShowRateUsDB();
+    return dialog;
+  };
+  GameObject* dialog = start();
   EXPECT_EQ(prefs().GetInt("ShowRateUS"), 0);
-  Restart(true);
-  Run("file:///nowhere");
+  EXPECT_FALSE(dialog->activeSelf());  // never on the first start
+  dialog = start();
   EXPECT_EQ(prefs().GetInt("ShowRateUS"), 1);
+  EXPECT_TRUE(dialog->activeSelf());
+  manager->CloseRateUsDB();
+  EXPECT_FALSE(dialog->activeSelf());
+  prefs().SetInt("Rated", 1);
+  manager->ShowRateUsDB();
+  EXPECT_FALSE(dialog->activeSelf());
 }
 
 // The interstitial rules on a served root and banner/splash that fail.
