@@ -5,6 +5,7 @@
 #include "platform/core/preferences_store.h"
 #include "platform/core/registry.h"
 #include "promo/app_controller_ads.h"
+#include "promo/fetch_ads_data.h"
 
 namespace wh {
 
@@ -13,11 +14,32 @@ WH_COMPONENT(CP_AdsManager) {
       .Op("ShowRateUsDB", &CP_AdsManager::ShowRateUsDB)
       .Op("CloseRateUsDB", &CP_AdsManager::CloseRateUsDB)
       .Op("RequestBanner", &CP_AdsManager::RequestBanner)
+      .Op("ShowBanner", &CP_AdsManager::ShowBanner)
+      .Op("ShowBannerVisual", &CP_AdsManager::ShowBannerVisual)
+      .Op("ClickBanner", &CP_AdsManager::ClickBanner)
+      .Op("HideBanner", &CP_AdsManager::HideBanner)
       .Op("RequestInterstitial", &CP_AdsManager::RequestInterstitial);
 }
 
 void CP_AdsManager::Awake() {
   cp = this;
+  pictureLimits = FetchAdsData::DefaultLimits(4u << 20);
+}
+
+void CP_AdsManager::Update() {
+  if (AppControllerAds::isAdMobBannerShowing) HideBanner();
+}
+
+PictureRotation& CP_AdsManager::BannerRotation() {
+  static PictureRotation r{bannerPackages, bannerLinks,         totalBannerLinks, bannerlinkNumber,
+                           bannerShownID,  BannerFirstTime,     LoadedBanner,     BannerShowed,
+                           "ShowBanner",   "BannerRefreshTime", "banner"};
+  return r;
+}
+
+GameObject* CP_AdsManager::BannerObject() const {
+  Transform* t = transform().childCount() > 1 ? transform().GetChild(1) : nullptr;
+  return t ? t->gameObject() : nullptr;
 }
 
 void CP_AdsManager::OnDestroy() {
@@ -26,7 +48,50 @@ void CP_AdsManager::OnDestroy() {
 
 void CP_AdsManager::RequestBanner() {
   ++bannerRequests;
-  Log::Infof("cross-promotion: banner requested ({} pictures)", bannerLinks.size());
+  if (AppControllerAds::isAdMobBannerShowing) return;
+  int dropped = -1;
+  std::string url = BannerRotation().Next(&CP_AdsManager::IsAppInstalled, &dropped);
+  if (dropped >= 0)
+    UpdateBannerList(dropped);
+  else if (!url.empty())
+    StartSequence(DownloadBanner(url));
+}
+
+TimedSequence CP_AdsManager::DownloadBanner(std::string url) {
+  pictureLimits.allowFile = FetchAdsData::catalogueIsLocal;
+  auto reply = WebRequests::Get().Fetch(url, pictureLimits);
+  while (!reply->done) co_await NextFrame();
+  std::string error;
+  SpritePtr sprite = FetchAdsData::DecodePicture(*reply, &error);
+  if (!sprite) {
+    Log::Warningf("cross-promotion: banner picture {} not shown: {}", url, error);
+    co_return;
+  }
+  if (BannerRotation().Arrived(sprite) && !AppControllerAds::isAdMobBannerShowing &&
+      BannerIsLoaded())
+    ShowBanner();
+}
+
+void CP_AdsManager::ShowBanner() {
+  if (BannerRotation().Show(*this, BannerObject(), !AppControllerAds::isAdMobBannerShowing))
+    RequestBanner();
+}
+
+void CP_AdsManager::ShowBannerVisual() {
+  if (GameObject* b = BannerObject()) b->SetActive(true);
+}
+
+void CP_AdsManager::ClickBanner() {
+  BannerRotation().Click();
+}
+
+void CP_AdsManager::HideBanner() {
+  BannerRotation().Hide(*this, BannerObject());
+}
+
+void CP_AdsManager::UpdateBannerList(int index) {
+  if (BannerRotation().Drop(index)) HideBanner();
+  RequestBanner();
 }
 
 void CP_AdsManager::RequestInterstitial() {

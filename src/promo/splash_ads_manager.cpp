@@ -4,7 +4,6 @@
 #include "platform/core/log.h"
 #include "platform/core/preferences_store.h"
 #include "platform/core/registry.h"
-#include "platform/ui/image.h"
 #include "promo/app_controller_ads.h"
 #include "promo/catalogue_document.h"
 #include "promo/cp_ads_manager.h"
@@ -34,18 +33,21 @@ bool SplashAdsManager::IsAppInstalled(std::string_view bundleID) {
   return CP_AdsManager::IsAppInstalled(bundleID);
 }
 
+PictureRotation& SplashAdsManager::Rotation() {
+  static PictureRotation r{splashPackages, splashLinks,         totalSplashLinks, SplashlinkNumber,
+                           SplashShownID,  SplashFirstTime,     LoadedSplash,     SplashShowed,
+                           "ShowSplash",   "SplashRefreshTime", "splash"};
+  return r;
+}
+
 void SplashAdsManager::RequestSplash() {
-  if (totalSplashLinks < 1 || AppControllerAds::isAdMobBannerShowing) return;
-  // The count may be above what is left of the lists; never index past them.
-  if (splashLinks.empty() || splashPackages.size() != splashLinks.size()) return;
-  ++SplashlinkNumber;
-  if (SplashlinkNumber >= totalSplashLinks || SplashlinkNumber >= int(splashLinks.size()))
-    SplashlinkNumber = 0;
-  if (IsAppInstalled(splashPackages[SplashlinkNumber])) {
-    UpdateSplashList(SplashlinkNumber);
-    return;
-  }
-  StartSequence(Download(splashLinks[SplashlinkNumber]));
+  if (AppControllerAds::isAdMobBannerShowing) return;
+  int dropped = -1;
+  std::string url = Rotation().Next(&SplashAdsManager::IsAppInstalled, &dropped);
+  if (dropped >= 0)
+    UpdateSplashList(dropped);
+  else if (!url.empty())
+    StartSequence(Download(url));
 }
 
 TimedSequence SplashAdsManager::Download(std::string url) {
@@ -58,37 +60,12 @@ TimedSequence SplashAdsManager::Download(std::string url) {
     Log::Warningf("cross-promotion: splash picture {} not shown: {}", url, error);
     co_return;
   }
-  LoadedSplash = sprite;
-  if (SplashFirstTime == 0) {
-    SplashFirstTime = 1;
-    if (SplashIsLoaded()) ShowSplash();
-  }
+  if (Rotation().Arrived(sprite) && SplashIsLoaded()) ShowSplash();
 }
 
 void SplashAdsManager::ShowSplash() {
-  int count = totalSplashLinks;
-  if (SplashObject) SplashObject->SetActive(false);
-  if (count < 1) return;
-  CancelInvoke("ShowSplash");
-  if (SplashIsLoaded()) {
-    SplashShowed = true;
-    SplashShownID = SplashlinkNumber;
-    if (auto* image = SplashObject->GetComponent<Image>()) image->sprite = LoadedSplash;
-    LoadedSplash = nullptr;
-    if (!AppControllerAds::isAdMobSplashShowing) SplashObject->SetActive(true);
-    int seconds = 0;
-    std::string period = PreferencesStore::Get().GetString("SplashRefreshTime");
-    if (CatalogueDocument::ParseCount(period, &seconds) && seconds > 0)
-      Invoke("ShowSplash", static_cast<float>(seconds));
-    else
-      Log::Errorf(
-          "cross-promotion: SplashRefreshTime '{}' is no whole number of seconds; the "
-          "splash stays as it is",
-          period);
-  } else {
-    SplashShowed = false;
-  }
-  RequestSplash();
+  if (Rotation().Show(*this, SplashObject.get(), !AppControllerAds::isAdMobSplashShowing))
+    RequestSplash();
 }
 
 void SplashAdsManager::ShowSplashVisual() {
@@ -96,28 +73,15 @@ void SplashAdsManager::ShowSplashVisual() {
 }
 
 void SplashAdsManager::ClickSplash() {
-  if (SplashShownID < 0 || SplashShownID >= int(splashPackages.size())) {
-    Log::Warningf("cross-promotion: the splash on screen has left the list; no page opened");
-    return;
-  }
-  Application::OpenURL("market://details?id=" + splashPackages[SplashShownID]);
+  Rotation().Click();
 }
 
 void SplashAdsManager::HideSplash() {
-  SplashShowed = false;
-  CancelInvoke("ShowSplash");
-  if (SplashObject) SplashObject->SetActive(false);
+  Rotation().Hide(*this, SplashObject.get());
 }
 
 void SplashAdsManager::UpdateSplashList(int index) {
-  if (index < 0 || index >= int(splashLinks.size())) return;
-  splashLinks.erase(splashLinks.begin() + index);
-  if (index < int(splashPackages.size())) splashPackages.erase(splashPackages.begin() + index);
-  totalSplashLinks = static_cast<int>(splashLinks.size());
-  if (totalSplashLinks == 0) {
-    CancelInvoke("ShowSplash");
-    HideSplash();
-  }
+  if (Rotation().Drop(index)) HideSplash();
   RequestSplash();
 }
 

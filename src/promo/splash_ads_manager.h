@@ -10,6 +10,7 @@
 #include "platform/core/object.h"
 #include "platform/net/web_requests.h"
 #include "platform/ui/sprite.h"
+#include "promo/picture_rotation.h"
 
 namespace wh {
 
@@ -45,6 +46,7 @@ class SplashAdsManager : public Component {
   static bool IsAppInstalled(std::string_view bundleID);
 
  private:
+  static PictureRotation& Rotation();
   TimedSequence Download(std::string url);
 };
 

@@ -13,6 +13,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/preferences_store.h"
 #include "platform/net/web_requests.h"
+#include "promo/app_controller_ads.h"
 #include "promo/cp_ads_manager.h"
 #include "promo/fetch_ads_data.h"
 #include "promo/splash_ads_manager.h"
@@ -41,11 +42,14 @@ inline std::string ShippedFile(const std::string& name) {
 
 class PromoTest : public EngineTest {
  protected:
+  // The loader on its own: the manager's banner rotation (tested apart) would add downloads.
   PromoTest() {
+    AppControllerAds::isAdMobBannerShowing = true;
     Application::appSearchDirsOverride = {data.path() + "/apps"};
     Screen::SetSize(1280, 720);
   }
   ~PromoTest() override {
+    AppControllerAds::isAdMobBannerShowing = false;
     Application::appSearchDirsOverride.clear();
     Screen::SetSize(1280, 720);
   }

@@ -12,7 +12,10 @@ using Strings = std::vector<std::string>;
 class SplashTest : public PromoTest {
  protected:
   // Local pictures arrive in the next frame, so the rotation's timing does not hang on a socket.
-  SplashTest() { FetchAdsData::catalogueIsLocal = true; }
+  SplashTest() {
+    FetchAdsData::catalogueIsLocal = true;
+    AppControllerAds::isAdMobBannerShowing = false;
+  }
   ~SplashTest() override {
     FetchAdsData::catalogueIsLocal = false;
     AppControllerAds::isAdMobSplashShowing = false;
@@ -122,6 +125,92 @@ TEST_F(SplashTest, AnEmptyListOnlyHides) {
   EXPECT_FALSE(picture->activeSelf());
   Frames(3);
   EXPECT_EQ(image->sprite, nullptr);
+}
+
+}  // namespace
+}  // namespace wh::test
+
+namespace wh::test {
+namespace {
+
+// The banner rotates as the splash does, on child 1 of the manager's object.
+class BannerTest : public PromoTest {
+ protected:
+  BannerTest() {
+    FetchAdsData::catalogueIsLocal = true;
+    AppControllerAds::isAdMobBannerShowing = false;
+    std::string path = data.path() + "/b.png";
+    std::ofstream(path, std::ios::binary) << ShippedFile("oakhush_banner_land.png");
+    CP_AdsManager::bannerPackages = {"org.example.A", "org.example.B"};
+    CP_AdsManager::bannerLinks = {"file://" + path, "file://" + path};
+    CP_AdsManager::totalBannerLinks = 2;
+    CP_AdsManager::bannerlinkNumber = -1;
+    CP_AdsManager::BannerFirstTime = 0;
+    CP_AdsManager::BannerShowed = false;
+    CP_AdsManager::LoadedBanner = nullptr;
+    prefs().SetString("BannerRefreshTime", "1");
+    GameObject* o = Make("CrossPromo");
+    Make("Unused", o);
+    banner = Make("Banner", o);
+    banner->SetActive(false);
+    image = banner->AddComponent<Image>();
+    manager = o->AddComponent<CP_AdsManager>();
+    Frames(1);
+  }
+  ~BannerTest() override {
+    FetchAdsData::catalogueIsLocal = false;
+    Application::SetOpener(nullptr);
+  }
+  // Steps frames until `n` pictures have been put on the banner; the apps' last letters.
+  std::string Shown(size_t n) {
+    std::string out;
+    SpritePtr last = image->sprite;
+    for (long i = 0; i < 100000 && out.size() < n; ++i) {
+      engine->Frame();
+      if (image->sprite != last) {
+        last = image->sprite;
+        out += CP_AdsManager::bannerPackages[CP_AdsManager::bannerShownID].back();
+      }
+    }
+    return out;
+  }
+  GameObject* banner = nullptr;
+  Image* image = nullptr;
+};
+
+TEST_F(BannerTest, FirstPictureShowsOnArrivalThenRotatesOnItsTimer) {
+  manager->RequestBanner();
+  EXPECT_EQ(Shown(1), "A");
+  EXPECT_TRUE(banner->activeSelf());
+  EXPECT_TRUE(manager->BannerShowing());
+  EXPECT_TRUE(manager->IsInvoking("ShowBanner"));
+  EXPECT_EQ(Shown(3), "BAB");
+}
+
+TEST_F(BannerTest, TapOpensTheStorePageOfTheBannerOnScreen) {
+  std::vector<std::string> opened;
+  Application::SetOpener([&](const std::vector<std::string>& argv) {
+    opened.push_back(argv.back());
+    return true;
+  });
+  manager->RequestBanner();
+  ASSERT_EQ(Shown(1), "A");
+  manager->ClickBanner();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_NE(opened[0].find("org.example.A"), std::string::npos) << opened[0];
+}
+
+TEST_F(BannerTest, TheServiceBannerKeepsOursHiddenAndUnrequested) {
+  manager->RequestBanner();
+  ASSERT_EQ(Shown(1), "A");
+  AppControllerAds::isAdMobBannerShowing = true;
+  Frames(1);
+  EXPECT_FALSE(banner->activeSelf());
+  EXPECT_FALSE(manager->BannerShowing());
+  EXPECT_FALSE(manager->IsInvoking("ShowBanner"));
+  int before = CP_AdsManager::bannerlinkNumber;
+  manager->RequestBanner();
+  EXPECT_EQ(CP_AdsManager::bannerlinkNumber, before);
 }
 
 }  // namespace
