@@ -31,6 +31,15 @@ std::string RemoveAll(std::string_view s, std::string_view tag) {
   return out;
 }
 
+// Trim(RemoveAll(s, tag)) without building a string in the usual case: one tag, then white space.
+std::string_view WithoutTag(std::string_view s, std::string_view tag, std::string* scratch) {
+  size_t hit = s.find(tag);
+  std::string_view rest = s.substr(hit + tag.size());
+  if (rest.find(tag) == std::string_view::npos && Trim(rest).empty()) return Trim(s.substr(0, hit));
+  *scratch = RemoveAll(s, tag);
+  return Trim(*scratch);
+}
+
 struct Piece {
   std::string_view text;
   int line;  // of the piece's first character
@@ -76,10 +85,11 @@ CatalogueDocument CatalogueDocument::Read(std::string_view text, const std::stri
   };
   std::vector<Key> keys;
   std::vector<std::string> values;
+  std::string scratch;
   for (const Piece& p : Cut(text)) {
     std::string_view s = p.text;
     if (s.find("</key>") != std::string_view::npos)
-      keys.push_back({std::string(Trim(RemoveAll(s, "</key>"))), p.line});
+      keys.push_back({std::string(WithoutTag(s, "</key>", &scratch)), p.line});
     std::string_view close;
     if (s.find("</string>") != std::string_view::npos)
       close = "</string>";
@@ -92,10 +102,10 @@ CatalogueDocument CatalogueDocument::Read(std::string_view text, const std::stri
       size_t end = s.find("</");
       if (end != 0) values.emplace_back(Trim(s.substr(0, end)));
     } else {
-      values.emplace_back(Trim(RemoveAll(s, close)));
+      values.emplace_back(WithoutTag(s, close, &scratch));
     }
   }
-  std::map<std::string, int> lineOf;
+  doc.pairs.reserve(keys.size());
   for (size_t k = 0; k < keys.size(); ++k) {
     const Key& key = keys[k];
     if (k >= values.size()) {
@@ -104,13 +114,17 @@ CatalogueDocument CatalogueDocument::Read(std::string_view text, const std::stri
                   std::to_string(values.size()) + " values)";
       return doc;
     }
-    auto [it, added] = lineOf.emplace(key.name, key.line);
-    if (!added) {
+    if (!doc.values.emplace(key.name, values[k]).second) {
+      int first = 0;
+      for (const Key& earlier : keys)
+        if (earlier.name == key.name) {
+          first = earlier.line;
+          break;
+        }
       doc.error = where + ":" + std::to_string(key.line) + ": key '" + key.name +
-                  "' repeated (first at line " + std::to_string(it->second) + ")";
+                  "' repeated (first at line " + std::to_string(first) + ")";
       return doc;
     }
-    doc.values.emplace(key.name, values[k]);
     doc.pairs.emplace_back(key.name, std::move(values[k]));
   }
   return doc;
