@@ -1,5 +1,6 @@
 #include "promo/catalogue_document.h"
 
+#include <algorithm>
 #include <charconv>
 #include <system_error>
 
@@ -48,25 +49,23 @@ struct Piece {
 // Cuts at every opening tag; pieces may be empty.
 std::vector<Piece> Cut(std::string_view text) {
   std::vector<Piece> pieces;
-  size_t start = 0;
-  int line = 1, startLine = 1;
-  for (size_t i = 0; i < text.size();) {
-    if (text[i] == '<') {
-      size_t len = 0;
-      for (std::string_view tag : kOpenTags)
-        if (text.compare(i, tag.size(), tag) == 0) len = tag.size();
-      if (len) {
-        pieces.push_back({text.substr(start, i - start), startLine});
-        i += len;
-        start = i;
-        startLine = line;
-        continue;
-      }
-    }
-    if (text[i] == '\n') ++line;
-    ++i;
+  size_t start = 0, counted = 0;
+  int line = 1;
+  for (size_t i = text.find('<'); i != std::string_view::npos; i = text.find('<', i + 1)) {
+    size_t len = 0;
+    for (std::string_view tag : kOpenTags)
+      if (text.size() - i >= tag.size() && text[i + 1] == tag[1] &&
+          text.compare(i, tag.size(), tag) == 0)
+        len = tag.size();
+    if (!len) continue;
+    line += static_cast<int>(std::count(text.begin() + counted, text.begin() + start, '\n'));
+    counted = start;
+    pieces.push_back({text.substr(start, i - start), line});
+    start = i + len;
+    i = start - 1;
   }
-  pieces.push_back({text.substr(start), startLine});
+  line += static_cast<int>(std::count(text.begin() + counted, text.begin() + start, '\n'));
+  pieces.push_back({text.substr(start), line});
   return pieces;
 }
 
