@@ -6,7 +6,12 @@
 
 #include "app/validate.h"
 #include "platform/audio/audio.h"
+#include "platform/bridge/application.h"
+#include "platform/core/engine.h"
 #include "platform/core/paths.h"
+#include "platform/net/web_requests.h"
+#include "promo/catalogue_check.h"
+#include "promo/fetch_ads_data.h"
 #include "save/save_tool.h"
 #include "services/analytics_service.h"
 
@@ -21,7 +26,70 @@ const char* kUsage =
     "                           the game could not restore all of it\n"
     "  save print FILE [--scene NAME]\n"
     "                           write the document the game would save for the values it reads\n"
-    "                           (kinds from the scene's saved objects when a scene is named)\n";
+    "                           (kinds from the scene's saved objects when a scene is named)\n"
+    "  catalogue [--category NAME] FILE|URL\n"
+    "                           read one cross-promotion catalogue document as the game does:\n"
+    "                           its keys and values, then the entries kept for the category\n"
+    "                           (default puzzle) and why others are not; exit 1 when it fails\n";
+
+int Catalogue(const std::vector<std::string>& args) {
+  std::string category = "puzzle", where;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--category" && i + 1 < args.size())
+      category = args[++i];
+    else if (where.empty() && args[i].rfind("--", 0) != 0)
+      where = args[i];
+    else {
+      std::fprintf(stderr, "wakehouse-cli catalogue: unexpected argument '%s'\n%s", args[i].c_str(),
+                   kUsage);
+      return 2;
+    }
+  }
+  if (where.empty()) {
+    std::fprintf(stderr, "wakehouse-cli catalogue: name a file or an address\n%s", kUsage);
+    return 2;
+  }
+  std::string text, error;
+  if (where.find("://") == std::string::npos) {
+    if (!wh::ReadCappedFile(where, wh::CatalogueDocument::kMaxBytes, &text, &error)) {
+      std::fprintf(stderr, "wakehouse-cli catalogue: %s\n", error.c_str());
+      return 1;
+    }
+  } else {
+    // The same limits as the game's loader, through the same requests.
+    wh::Engine engine;
+    wh::WebLimits limits = wh::FetchAdsData::DefaultLimits(wh::CatalogueDocument::kMaxBytes);
+    limits.allowFile = true;
+    auto reply = engine.service<wh::WebRequests>().Fetch(where, limits);
+    while (!reply->done) engine.Frame();
+    if (!reply->ok) {
+      std::fprintf(stderr, "wakehouse-cli catalogue: %s\n", reply->error.c_str());
+      return 1;
+    }
+    text = std::move(reply->body);
+  }
+  wh::CatalogueDocument doc = wh::CatalogueDocument::Read(text, where);
+  if (!doc.ok()) {
+    std::fprintf(stderr, "wakehouse-cli catalogue: %s\n", doc.error.c_str());
+    return 1;
+  }
+  if (doc.pairs.empty()) std::printf("(no keys)\n");
+  for (const auto& [k, v] : doc.pairs) std::printf("%s = %s\n", k.c_str(), v.c_str());
+  wh::CatalogueCheck check = wh::CatalogueCheck::Run(
+      doc, category, [](const std::string& id) { return wh::Application::IsAppInstalled(id); });
+  if (check.kind != wh::CatalogueCheck::Kind::Root) {
+    std::printf("\n%s document, category %s:\n", wh::CatalogueCheck::NameOf(check.kind),
+                category.c_str());
+    for (const auto& e : check.entries)
+      std::printf("  %d %s: %s %s\n", e.index, e.package.empty() ? "-" : e.package.c_str(),
+                  e.kept ? "kept," : "left out:", e.why.c_str());
+  }
+  if (!check.ok()) {
+    std::fprintf(stderr, "wakehouse-cli catalogue: %s: %s\n", where.c_str(), check.error.c_str());
+    return 1;
+  }
+  return 0;
+}
 
 int Analytics(const std::vector<std::string>& args) {
   int last = 0;
@@ -105,6 +173,7 @@ int main(int argc, char** argv) {
   if (cmd == "validate-scene") return wh::ValidateScenes(args);
   if (cmd == "analytics") return Analytics(args);
   if (cmd == "save") return Save(args);
+  if (cmd == "catalogue") return Catalogue(args);
   std::fprintf(stderr, "wakehouse-cli: unknown command '%s'\n%s", cmd.c_str(), kUsage);
   return 2;
 }

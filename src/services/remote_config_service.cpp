@@ -1,7 +1,5 @@
 #include "services/remote_config_service.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -10,6 +8,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
+#include "platform/net/web_requests.h"
 
 namespace wh {
 
@@ -17,11 +16,9 @@ struct RemoteConfigService::Request {
   std::shared_ptr<FetchTask> task;
   long frame = 0;  // completes only in a later frame
   bool activate = false;
-  bool cached = false;  // answered from the last fetch
-  CURL* easy = nullptr;
+  bool cached = false;              // answered from the last fetch
+  std::shared_ptr<WebReply> reply;  // an address being fetched
   std::string body;
-  size_t cap = 0;
-  bool tooBig = false;
   bool done = false;  // the transfer ended; result below
   bool ok = false;
   std::string error;
@@ -31,18 +28,6 @@ namespace {
 
 bool IsUrl(const std::string& s) {
   return s.rfind("http://", 0) == 0 || s.rfind("https://", 0) == 0;
-}
-
-size_t OnBody(char* data, size_t size, size_t n, void* user) {
-  auto* r = static_cast<RemoteConfigService::Request*>(user);
-  size_t bytes = size * n;
-  // The size option alone is not trusted: count what actually arrives.
-  if (r->body.size() + bytes > r->cap) {
-    r->tooBig = true;
-    return 0;
-  }
-  r->body.append(data, bytes);
-  return bytes;
 }
 
 // A document's value as the service keeps it; nested values stay as their JSON text.
@@ -88,14 +73,7 @@ RemoteConfigService::RemoteConfigService(Engine& e) : engine_(e) {
     maxBytes = std::clamp<size_t>(j["maxBytes"].get<size_t>(), 16, 16 * 1024 * 1024);
 }
 
-RemoteConfigService::~RemoteConfigService() {
-  for (auto& r : requests_)
-    if (r->easy) {
-      curl_multi_remove_handle(static_cast<CURLM*>(multi_), r->easy);
-      curl_easy_cleanup(r->easy);
-    }
-  if (multi_) curl_multi_cleanup(static_cast<CURLM*>(multi_));
-}
+RemoteConfigService::~RemoteConfigService() = default;
 
 RemoteConfigService& RemoteConfigService::DefaultInstance() {
   return Engine::current()->service<RemoteConfigService>();
@@ -198,32 +176,10 @@ void RemoteConfigService::Start(Request& r) {
       r.error = "cannot read " + source_ + ": " + why;
     return;
   }
-  if (!multi_) multi_ = curl_multi_init();
-  r.easy = curl_easy_init();
-  r.cap = maxBytes;
-  if (!multi_ || !r.easy) {
-    r.done = true;
-    r.error = "cannot start an HTTP transfer";
-    return;
-  }
-  CURL* c = r.easy;
-  curl_easy_setopt(c, CURLOPT_URL, source_.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutSeconds * 1000));
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
-                   static_cast<long>(std::min(timeoutSeconds, 5.0) * 1000));
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 16L);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 5L);
-  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &OnBody);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &r);
-  curl_easy_setopt(c, CURLOPT_PRIVATE, &r);
-  curl_easy_setopt(c, CURLOPT_USERAGENT, "wakehouse");
-  curl_multi_add_handle(static_cast<CURLM*>(multi_), c);
+  WebLimits limits;
+  limits.totalSeconds = timeoutSeconds;
+  limits.maxBytes = maxBytes;
+  r.reply = WebRequests::Get().Fetch(source_, limits);
 }
 
 bool RemoteConfigService::Parse(const std::string& body, const std::string& where,
@@ -265,31 +221,13 @@ void RemoteConfigService::Finish(Request& r, bool ok, const std::string& body, s
 
 void RemoteConfigService::OnEndOfFrame() {
   if (requests_.empty()) return;
-  if (multi_) {
-    auto* m = static_cast<CURLM*>(multi_);
-    int running = 0;
-    curl_multi_perform(m, &running);
-    int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(m, &left)) {
-      if (msg->msg != CURLMSG_DONE) continue;
-      Request* r = nullptr;
-      curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &r);
-      long status = 0;
-      curl_easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &status);
-      CURLcode rc = msg->data.result;
+  for (auto& r : requests_)
+    if (r->reply && r->reply->done && !r->done) {
       r->done = true;
-      r->ok = rc == CURLE_OK && status == 200;
-      if (r->tooBig || rc == CURLE_FILESIZE_EXCEEDED)
-        r->error = source_ + ": reply larger than " + std::to_string(maxBytes) + " bytes";
-      else if (rc != CURLE_OK)
-        r->error = source_ + ": " + curl_easy_strerror(rc);
-      else if (status != 200)
-        r->error = source_ + ": HTTP status " + std::to_string(status);
-      curl_multi_remove_handle(m, msg->easy_handle);
-      curl_easy_cleanup(msg->easy_handle);
-      r->easy = nullptr;
+      r->ok = r->reply->ok;
+      r->body = std::move(r->reply->body);
+      r->error = r->reply->error;
     }
-  }
   long now = engine_.frameCount();
   // Finish in request order; a request finishes no earlier than the frame after it was made.
   std::vector<std::unique_ptr<Request>> finished;

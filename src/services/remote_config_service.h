@@ -1,7 +1,7 @@
 #pragma once
 // Remote configuration: default values, values fetched from a JSON document (a file or an
 // http(s) address) and the active set the game reads. Fetches complete in a later frame; the
-// address is fetched through libcurl's multi interface, polled once per frame, never blocking.
+// address is fetched through the platform's web requests, never blocking a frame.
 #include <map>
 #include <memory>
 #include <optional>
@@ -68,7 +68,6 @@ class RemoteConfigService : public EngineService {
   std::map<std::string, ConfigValue> defaults_, fetched_, active_;
   bool haveFetched_ = false;
   double lastFetch_ = -1;  // real time of the last successful fetch
-  void* multi_ = nullptr;
   std::vector<std::unique_ptr<Request>> requests_;
 };
 
