@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/core/log.h"
 #include "store_kill.h"
 
 int main(int argc, char** argv) {
@@ -41,9 +40,6 @@ int main(int argc, char** argv) {
   if (ownDir)
     dir =
         (std::filesystem::temp_directory_path() / fmt::format("wh-killtest-{}", getpid())).string();
-  // The stores' own lines (a lock, a damaged file) would drown the summary; faults are listed.
-  wh::Log::SetStderr(false);
-
   int code = 0;
   for (auto make : {wh::kill::PreferencesTarget, wh::kill::AnalyticsTarget}) {
     auto target = make();
@@ -52,7 +48,7 @@ int main(int argc, char** argv) {
     fmt::print(
         "{}: {} kills, {} integrity failures, {} committed frames lost ({} frames committed)\n",
         target->name(), s.kills, s.integrityFailures, s.framesLost, s.framesCommitted);
-    for (auto& f : s.faults) fmt::print("  {}\n", f);
+    fmt::print("{}", s.Faults());
     if (!s.ok() || s.kills != kills) code = 1;
   }
   if (ownDir) std::filesystem::remove_all(dir);

@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "platform/core/engine.h"
+#include "platform/core/log.h"
 #include "platform/core/preferences_store.h"
 
 namespace wh::kill {
@@ -102,6 +103,8 @@ Stats Run(Target& t, const std::string& dir, long kills, uint64_t seed) {
       break;
     }
     if (pid == 0) {
+      // The store's own lines (a lock, a damaged file) would drown the results; faults are listed.
+      Log::SetStderr(false);
       close(fds[0]);
       int out = fds[1];
       t.Child(storeDir, k, childSeed, [out](long n) {
@@ -166,6 +169,30 @@ Stats Run(Target& t, const std::string& dir, long kills, uint64_t seed) {
     sqlite3_close(db);
   }
   return s;
+}
+
+namespace {
+class OverstatingTarget : public Target {
+ public:
+  explicit OverstatingTarget(std::unique_ptr<Target> t) : t_(std::move(t)) {}
+  const char* name() const override { return t_->name(); }
+  std::string file() const override { return t_->file(); }
+  void Reset() override { t_->Reset(); }
+  void Child(const std::string& dir, long run, uint64_t seed,
+             const std::function<void(long)>& committed) override {
+    t_->Child(dir, run, seed, [&](long n) { committed(n + 1); });
+  }
+  Verdict Check(sqlite3* db, long run, uint64_t seed, long reported) override {
+    return t_->Check(db, run, seed, reported);
+  }
+
+ private:
+  std::unique_ptr<Target> t_;
+};
+}  // namespace
+
+std::unique_ptr<Target> Overstating(std::unique_ptr<Target> target) {
+  return std::make_unique<OverstatingTarget>(std::move(target));
 }
 
 // ---- preferences ----

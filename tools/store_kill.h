@@ -23,6 +23,12 @@ struct Stats {
   long framesCommitted = 0;         // frames reported committed, in all
   std::vector<std::string> faults;  // the first few, said plainly
   bool ok() const { return integrityFailures == 0 && framesLost == 0; }
+  // The faults, a line each.
+  std::string Faults() const {
+    std::string out;
+    for (auto& f : faults) out += f + "\n";
+    return out;
+  }
 };
 
 // What the parent found after one kill.
@@ -53,6 +59,9 @@ class Target {
 
 std::unique_ptr<Target> PreferencesTarget();
 std::unique_ptr<Target> AnalyticsTarget();
+// `target` with each report one frame ahead of what it committed: how a store that loses frames
+// looks to the checks, which must then count lost frames.
+std::unique_ptr<Target> Overstating(std::unique_ptr<Target> target);
 
 // `kills` kills of children writing into a fresh store under `dir`, seeded by `seed`.
 Stats Run(Target& target, const std::string& dir, long kills, uint64_t seed);

@@ -1,7 +1,6 @@
 // Children logging events are killed at seeded moments; the store must come back whole.
 #include <gtest/gtest.h>
 
-#include "platform/core/log.h"
 #include "store_kill.h"
 #include "support/engine_fixture.h"
 
@@ -10,17 +9,23 @@ namespace {
 
 TEST(AnalyticsKillTest, KillsAtAnyMomentLeaveEveryCommittedFrame) {
   TempDir dir;
-  Log::SetStderr(false);
   auto target = kill::AnalyticsTarget();
   kill::Stats s = kill::Run(*target, dir.path(), 200, 21);
-  Log::SetStderr(true);
-  std::string faults;
-  for (auto& f : s.faults) faults += f + "\n";
   EXPECT_EQ(s.kills, 200);
-  EXPECT_EQ(s.integrityFailures, 0) << faults;
-  EXPECT_EQ(s.framesLost, 0) << faults;
+  EXPECT_EQ(s.integrityFailures, 0) << s.Faults();
+  EXPECT_EQ(s.framesLost, 0) << s.Faults();
   // The kills came after frames had been committed, not only while the store was opening.
   EXPECT_GT(s.framesCommitted, 200);
+}
+
+// The checks see a lost frame: a child that reports a frame before it is written loses it to
+// most kills.
+TEST(AnalyticsKillTest, AFrameReportedBeforeItIsWrittenIsCountedLost) {
+  TempDir dir;
+  auto target = kill::Overstating(kill::AnalyticsTarget());
+  kill::Stats s = kill::Run(*target, dir.path(), 30, 23);
+  EXPECT_EQ(s.integrityFailures, 0) << s.Faults();
+  EXPECT_GT(s.framesLost, 0);
 }
 
 }  // namespace
