@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
       {"EnemyHouse death", {"--scene", "EnemyHouse", "--scenario", fx + "enemy_house_death.json"}},
       {"WakeUpLoop three deaths",
        {"--scene", "WakeUpLoop", "--scenario", fx + "three_deaths.json"}},
+      {"Hands pick-ups, locks and doors", {"--scene", "Hands", "--scenario", fx + "hands.json"}},
       {"default demo", {}},
   };
   fs::path root = fs::temp_directory_path() / fmt::format("wh-determinism-{}", getpid());
