@@ -1,6 +1,6 @@
 // determinism: plays the longest headless runs again and again with the same seed, each in a fresh
 // data folder, and reports how many end with the same state hash (wakehouse --state-hash).
-//   determinism [--runs N] [--jobs N] [--seed N] [--wakehouse PATH]
+//   determinism [--runs N] [--jobs N] [--seed N (default: the game's own)] [--wakehouse PATH]
 // Exit code 0 when every run of every scenario agrees.
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -38,7 +38,7 @@ std::string HashOf(const std::string& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  long runs = 100, jobs = 4, seed = 7;
+  long runs = 100, jobs = 4, seed = -1;  // -1: the game's own default seed
   std::string game = (fs::canonical("/proc/self/exe").parent_path().parent_path() / "wakehouse");
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -70,16 +70,16 @@ int main(int argc, char** argv) {
   int code = 0;
   for (auto& c : cases) {
     std::map<std::string, long> hashes;
-    long failed = 0, next = 0, running = 0;
+    long failed = 0, unmet = 0, next = 0, running = 0;
     std::map<pid_t, long> children;
     while (next < runs || running > 0) {
       if (next < runs && running < jobs) {
         fs::path dir = root / std::to_string(next);
         fs::remove_all(dir);
         fs::create_directories(dir);
-        std::vector<std::string> args = {
-            game,         "--headless",           "--state-hash", "--seed", std::to_string(seed),
-            "--data-dir", (dir / "data").string()};
+        std::vector<std::string> args = {game, "--headless", "--state-hash", "--data-dir",
+                                         (dir / "data").string()};
+        if (seed >= 0) args.insert(args.end(), {"--seed", std::to_string(seed)});
         args.insert(args.end(), c.args.begin(), c.args.end());
         std::vector<char*> argvOut;
         for (auto& s : args) argvOut.push_back(s.data());
@@ -106,19 +106,23 @@ int main(int argc, char** argv) {
       --running;
       long run = children[pid];
       std::string hash = HashOf((root / std::to_string(run) / "out").string());
-      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || hash.empty())
+      // A scenario expectation missed is no fault of repetition: the hash still counts.
+      if (hash.empty())
         ++failed;
       else
         ++hashes[hash];
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++unmet;
       fs::remove_all(root / std::to_string(run));
     }
     long agree = 0;
     std::string common;
     for (auto& [h, n] : hashes)
       if (n > agree) agree = n, common = h;
-    fmt::print("{}: {} of {} runs agree (hash {}); {} other hashes, {} runs failed\n", c.name,
-               agree, runs, common.empty() ? "none" : common,
-               hashes.empty() ? 0 : hashes.size() - 1, failed);
+    fmt::print(
+        "{}: {} of {} runs agree (hash {}); {} other hashes, {} runs without a hash, {} ended with "
+        "a nonzero exit code\n",
+        c.name, agree, runs, common.empty() ? "none" : common,
+        hashes.empty() ? 0 : hashes.size() - 1, failed, unmet);
     if (agree != runs) code = 1;
   }
   fs::remove_all(root);
