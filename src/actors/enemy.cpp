@@ -12,6 +12,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/random.h"
 #include "platform/core/registry.h"
+#include "platform/core/state_hash.h"
 #include "platform/navigation/nav_mesh.h"
 #include "platform/navigation/nav_mesh_agent.h"
 #include "platform/physics/character_controller.h"
@@ -79,6 +80,12 @@ void Enemy::Start() {
     broken_ = true;
     Log::Errorf("Enemy on '{}': missing{}; the enemy stands still", gameObject()->Path(), missing);
   }
+}
+
+void Enemy::HashState(StateHasher& h) const {
+  h.Add(seePlayer).Add(chasePlayer).Add(searchPlayer).Add(searchState).Add(wpID);
+  h.Add(catchPlayerState).Add(lastSawPoint).Add(magnit).Add(broken_);
+  h.Add(playerHidePlace.get() != nullptr).Add(runningSequences());
 }
 
 void Enemy::Update() {

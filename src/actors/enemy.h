@@ -58,6 +58,7 @@ class Enemy : public Component {
   void Awake() override;
   void Start() override;
   void Update() override;
+  void HashState(StateHasher& h) const override;
 
   // A noise at `pos`; ignored while the player is in sight.
   void CallEnemy(Vec3 pos);

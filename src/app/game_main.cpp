@@ -10,6 +10,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/random.h"
 #include "platform/core/scene.h"
+#include "platform/core/state_hash.h"
 #include "platform/render/windowed.h"
 #include "services/ad_mediation.h"
 
@@ -87,6 +88,12 @@ int Run(const GameOptions& opt) {
       code = code ? code : 1;
   }
   if (scenario) code = std::max(code, scenario->Finish());
+  if (opt.stateHash) {
+    std::string line = fmt::format("state hash: {:016x}", StateHash(engine));
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    Log::Info(line);
+  }
   Log::Infof("wakehouse ends after {} frames ({:.1f} s of game time), exit code {}",
              engine.frameCount(), engine.time(), code);
   return code;

@@ -16,6 +16,7 @@ const char* kGameUsage =
     "  --render-scale S    draw the 3D scene at S (0.25..1) of the window's size; default\n"
     "                      auto: lower while frames miss 60 fps, back up when they fit\n"
     "  --log-json          log as JSON lines on stderr\n"
+    "  --state-hash        print a hash of the game's state at the end (equal runs, equal hash)\n"
     "  --help              this text\n";
 
 std::optional<GameOptions> ParseGameOptions(const std::vector<std::string>& args,
@@ -46,6 +47,8 @@ std::optional<GameOptions> ParseGameOptions(const std::vector<std::string>& args
       o.headless = true;
     else if (a == "--log-json")
       o.logJson = true;
+    else if (a == "--state-hash")
+      o.stateHash = true;
     else if (a == "--help" || a == "-h")
       o.help = true;
     else if (a == "--frames")

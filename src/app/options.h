@@ -13,6 +13,7 @@ struct GameOptions {
   std::string dataDir, scene, scenario, screenshot;
   double renderScale = 0;  // --render-scale: 0 adapts, else the pinned share (0.25..1)
   bool logJson = false;
+  bool stateHash = false;
   bool help = false;
 };
 

@@ -9,7 +9,7 @@ TEST(GameOptions, ParsesEveryFlag) {
   std::string err;
   auto o = ParseGameOptions(
       {"--headless", "--frames", "120", "--seed", "9", "--data-dir", "/d", "--scene", "MainMenu",
-       "--scenario", "s.json", "--log-json", "--screenshot", "out.png"},
+       "--scenario", "s.json", "--log-json", "--screenshot", "out.png", "--state-hash"},
       &err);
   ASSERT_TRUE(o) << err;
   EXPECT_TRUE(o->headless);
@@ -20,6 +20,7 @@ TEST(GameOptions, ParsesEveryFlag) {
   EXPECT_EQ(o->scenario, "s.json");
   EXPECT_TRUE(o->logJson);
   EXPECT_EQ(o->screenshot, "out.png");
+  EXPECT_TRUE(o->stateHash);
 }
 
 TEST(GameOptions, RejectsBadArguments) {

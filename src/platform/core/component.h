@@ -12,6 +12,7 @@ namespace wh {
 class Collider;
 struct Collision;
 struct ComponentType;
+class StateHasher;
 
 class Component : public Object {
  public:
@@ -49,6 +50,9 @@ class Component : public Object {
   virtual void OnTriggerEnter(Collider& /*other*/) {}
   virtual void OnTriggerExit(Collider& /*other*/) {}
   virtual void OnCollisionEnter(const Collision& /*collision*/) {}
+  // Adds what the component keeps beyond its object's transform to a hash of the run's state
+  // (--state-hash), so that runs that should repeat can be compared.
+  virtual void HashState(StateHasher& /*h*/) const {}
 
   // Timed sequences: the first step runs at once, the rest from the engine's sequence step.
   SequenceId StartSequence(TimedSequence seq);

@@ -11,6 +11,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/sqlite_store.h"
+#include "platform/core/state_hash.h"
 
 namespace wh {
 
@@ -228,6 +229,12 @@ void PreferencesStore::SetString(const std::string& key, const std::string& v) {
 }
 bool PreferencesStore::HasKey(const std::string& key) const {
   return values_.count(key) > 0;
+}
+void PreferencesStore::HashState(StateHasher& h) const {
+  for (auto& [key, v] : values_) {
+    h.Add(key).Add(static_cast<int>(v.index()));
+    std::visit([&](auto& x) { h.Add(x); }, v);
+  }
 }
 void PreferencesStore::DeleteKey(const std::string& key) {
   values_.erase(key);

@@ -16,6 +16,8 @@ struct sqlite3;
 
 namespace wh {
 
+class StateHasher;
+
 class PreferencesStore {
  public:
   // Opens (or creates) the store at `path`; an empty path keeps everything in memory.
@@ -32,6 +34,8 @@ class PreferencesStore {
   void SetFloat(const std::string& key, float v);
   void SetString(const std::string& key, const std::string& v);
   bool HasKey(const std::string& key) const;
+  // Every key with its kind and value, in key order.
+  void HashState(StateHasher& h) const;
   void DeleteKey(const std::string& key);
   void DeleteAll();
 

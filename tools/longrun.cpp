@@ -1,0 +1,120 @@
+// longrun: plays the EnemyHouse death scenario again and again headless, each playthrough a
+// fresh start of the scene in a new engine over the same data folder, seeded seed, seed+1, ...,
+// until the game time asked for has passed (default one hour). Prints every warning and error
+// logged as it comes, and the resident memory at the start, after the first playthrough and at the
+// end.
+//   longrun [--seconds S] [--seed N] [--data-dir DIR]
+// Exit code 0 when memory grew by at most 5 MB after the first playthrough (which fills the caches
+// that later ones reuse). Playthroughs that miss an expectation are listed, with their seed, but do
+// not fail the run: the scenario's fixed end at 25 s is too early for some patrols.
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/scenario.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/random.h"
+#include "platform/core/scene.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+constexpr double kGrowthLimitMb = 5;
+
+double ResidentMb() {
+  std::ifstream in("/proc/self/statm");
+  long pages = 0, resident = 0;
+  in >> pages >> resident;
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1 << 20);
+}
+
+// Warnings and errors, printed as they come and counted by text.
+class Watch : public wh::LogSink {
+ public:
+  long playthrough = 0, seed = 0;
+  std::map<std::string, long> seen;
+  void Write(const wh::LogLine& l) override {
+    if (l.level == wh::LogLevel::Info) return;
+    fmt::print("  [playthrough {}, seed {}, frame {}] {}: {}\n", playthrough, seed, l.frame,
+               wh::LevelName(l.level), l.text);
+    ++seen[fmt::format("{}: {}", wh::LevelName(l.level), l.text)];
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double seconds = 3600;
+  long seed = 7;
+  std::string dir;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    bool more = i + 1 < argc;
+    if (a == "--seconds" && more)
+      seconds = std::strtod(argv[++i], nullptr);
+    else if (a == "--seed" && more)
+      seed = std::strtol(argv[++i], nullptr, 10);
+    else if (a == "--data-dir" && more)
+      dir = argv[++i];
+    else {
+      fmt::print(stderr, "usage: longrun [--seconds S] [--seed N] [--data-dir DIR]\n");
+      return 2;
+    }
+  }
+  bool ownDir = dir.empty();
+  if (ownDir) dir = (fs::temp_directory_path() / fmt::format("wh-longrun-{}", getpid())).string();
+  fs::create_directories(dir);
+  setenv("ALSOFT_DRIVERS", "null", 0);
+  const std::string scenario =
+      std::string(WH_SOURCE_DIR) + "/tests/fixtures/scenarios/enemy_house_death.json";
+
+  wh::Log::SetStderr(false);
+  auto watch = std::make_shared<Watch>();
+  wh::Log::AddSink(watch);
+
+  double start = ResidentMb(), afterFirst = 0, played = 0;
+  fmt::print("resident memory at start: {:.1f} MB\n", start);
+  long failed = 0;
+  while (played < seconds) {
+    // Each playthrough its own seed, so that the patrol differs and any one can be replayed
+    // with wakehouse --seed.
+    watch->seed = seed + watch->playthrough++;
+    wh::Random::Seed(static_cast<uint64_t>(watch->seed));
+    wh::EngineOptions eo;
+    eo.dataDir = dir;
+    eo.headless = true;
+    wh::Engine engine(eo);
+    auto& sc = engine.service<wh::Scenario>();
+    wh::LoadError err;
+    if (!sc.Load(scenario, &err)) {
+      fmt::print("longrun: {}\n", err.ToString());
+      return 2;
+    }
+    if (!engine.scenes().LoadNow("EnemyHouse", &err)) {
+      fmt::print("longrun: {}\n", err.ToString());
+      return 2;
+    }
+    while (!engine.quitRequested()) engine.Frame();
+    if (sc.Finish() != 0) ++failed;
+    played += engine.time();
+    if (watch->playthrough == 1) afterFirst = ResidentMb();
+  }
+  double end = ResidentMb();
+  wh::Log::RemoveSink(watch);
+  fmt::print("after the first playthrough: {:.1f} MB\n", afterFirst);
+  fmt::print("resident memory at the end: {:.1f} MB ({:+.1f} MB since the first playthrough)\n",
+             end, end - afterFirst);
+  fmt::print("{} playthroughs, {:.0f} s of game time, {} failed their scenario\n",
+             watch->playthrough, played, failed);
+  fmt::print("{} distinct warnings and errors:\n", watch->seen.size());
+  for (auto& [text, n] : watch->seen) fmt::print("  {} x {}\n", n, text);
+  if (ownDir) fs::remove_all(dir);
+  return end - afterFirst <= kGrowthLimitMb ? 0 : 1;
+}
