@@ -1,7 +1,8 @@
 #include "platform/render/bitmap.h"
 
-#include <stb_image.h>
 #include <stb_image_write.h>
+
+#include "platform/ui/picture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -149,28 +150,10 @@ std::optional<Bitmap> MakeProceduralTexture(std::string_view name) {
 
 std::optional<Bitmap> DecodeImage(std::string_view bytes, std::string* error,
                                   const ImageLimits& limits) {
-  auto fail = [&](const char* why) -> std::optional<Bitmap> {
-    if (error) *error = why;
-    return std::nullopt;
-  };
-  if (bytes.size() > limits.maxBytes) return fail("picture larger than the byte limit");
-  auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
-  bool png = bytes.size() >= 8 && bytes.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8);
-  bool jpeg = bytes.size() >= 3 && bytes.substr(0, 3) == std::string_view("\xff\xd8\xff", 3);
-  if (!png && !jpeg) return fail("not a PNG or JPEG picture");
-  int w = 0, h = 0, comp = 0;
-  int len = static_cast<int>(bytes.size());
-  if (!stbi_info_from_memory(data, len, &w, &h, &comp)) return fail(stbi_failure_reason());
-  if (w <= 0 || h <= 0 || w > limits.maxSide || h > limits.maxSide)
-    return fail("picture dimensions beyond the limit");
-  stbi_uc* pixels = stbi_load_from_memory(data, len, &w, &h, &comp, 4);
-  if (!pixels) return fail(stbi_failure_reason());
-  Bitmap img;
-  img.width = w;
-  img.height = h;
-  img.rgba.assign(pixels, pixels + static_cast<size_t>(w) * h * 4);
-  stbi_image_free(pixels);
-  return img;
+  std::optional<Picture> p = DecodePicture(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                           bytes.size(), {limits.maxSide, limits.maxBytes}, error);
+  if (!p) return std::nullopt;
+  return Bitmap{p->width, p->height, std::move(p->rgba)};
 }
 
 bool WritePng(const std::string& path, const Bitmap& img) {

@@ -1,27 +1,18 @@
 #include "platform/ui/sprite.h"
 
-#include <stb_image.h>
-
 #include <atomic>
 #include <cmath>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
+#include "platform/ui/picture.h"
 #include "platform/ui/ui_system.h"
 
 namespace wh {
 
 namespace {
 std::atomic<uint64_t> nextId{1};
-
-bool IsPng(const uint8_t* b, size_t n) {
-  static const uint8_t sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  return n >= 8 && std::equal(sig, sig + 8, b);
-}
-bool IsJpeg(const uint8_t* b, size_t n) {
-  return n >= 3 && b[0] == 0xff && b[1] == 0xd8 && b[2] == 0xff;
-}
 
 uint8_t Byte(float v) {
   return static_cast<uint8_t>(std::lround(Clamp01(v) * 255.f));
@@ -58,26 +49,9 @@ void Sprite::SetPixels(int width, int height, std::vector<uint8_t> rgba) {
 
 SpritePtr Sprite::Decode(const uint8_t* bytes, size_t size, const std::string& name,
                          std::string* error) {
-  auto fail = [&](std::string why) -> SpritePtr {
-    if (error) *error = std::move(why);
-    return nullptr;
-  };
-  if (!bytes || size == 0) return fail("no picture data");
-  if (size > kMaxBytes)
-    return fail(fmt::format("picture of {} bytes is over the limit of {}", size, kMaxBytes));
-  if (!IsPng(bytes, size) && !IsJpeg(bytes, size)) return fail("not a PNG or JPEG picture");
-  // Read the header first so that a hostile size is refused before any memory is taken.
-  int w = 0, h = 0, comp = 0;
-  if (!stbi_info_from_memory(bytes, static_cast<int>(size), &w, &h, &comp))
-    return fail(std::string("unreadable picture header: ") + stbi_failure_reason());
-  if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide)
-    return fail(fmt::format("picture of {}x{} pixels is over the limit of {}x{}", w, h, kMaxSide,
-                            kMaxSide));
-  uint8_t* data = stbi_load_from_memory(bytes, static_cast<int>(size), &w, &h, &comp, 4);
-  if (!data) return fail(std::string("damaged picture: ") + stbi_failure_reason());
-  std::vector<uint8_t> px(data, data + static_cast<size_t>(w) * h * 4);
-  stbi_image_free(data);
-  return std::make_shared<Sprite>(w, h, std::move(px), name);
+  std::optional<Picture> p = DecodePicture(bytes, size, {kMaxSide, kMaxBytes}, error);
+  if (!p) return nullptr;
+  return std::make_shared<Sprite>(p->width, p->height, std::move(p->rgba), name);
 }
 
 SpritePtr Sprite::Load(const std::string& path, const std::string& givenName) {

@@ -51,7 +51,7 @@ TEST(BitmapTest, PngRoundTripAndDecoderLimits) {
   ImageLimits small;
   small.maxSide = 32;
   EXPECT_FALSE(DecodeImage(bytes, &err, small));
-  EXPECT_NE(err.find("dimensions"), std::string::npos);
+  EXPECT_NE(err.find("over the limit"), std::string::npos);
   EXPECT_FALSE(DecodeImage(bytes.substr(0, 40), &err));    // cut short
   EXPECT_FALSE(DecodeImage("GIF89a.............", &err));  // not PNG or JPEG
   EXPECT_NE(err.find("not a PNG or JPEG"), std::string::npos);
