@@ -57,7 +57,7 @@ const std::vector<SettingInfo>& Table() {
       Float("EffectsVolume", &G::effectsVolume, 0, 1, 1, "Audio", "Effects", F::Percent),
       // Whatever a slider of the game could have written is kept; only nonsense is refused.
       Float("Sensitivity", &G::sensitivity, 1, 500, 50, "Controls", "Look sensitivity", F::Whole),
-      Bool("InvertLook", &G::invertY, false, "Controls", "Invert look up and down"),
+      Bool("InvertLook", &G::invertY, false, "Controls", "Invert look"),
       Bool("HoldToCrouch", &G::holdToCrouch, false, "Controls", "Crouch",
            {"Press to switch", "Hold"}),
       Float("FieldOfView", &G::fieldOfView, 60, 100, 62, "Display", "Field of view", F::Degrees),
@@ -65,7 +65,7 @@ const std::vector<SettingInfo>& Table() {
       Bool("Fullscreen", &G::fullscreen, false, "Display", "Fullscreen"),
       Choice("FrameRateCap", &G::frameRateCap, {30, 60, 120, 0}, {"30", "60", "120", "Unlimited"},
              60, "Display", "Frame rate limit"),
-      Bool("ShowFps", &G::showFps, false, "Display", "Show frames per second"),
+      Bool("ShowFps", &G::showFps, false, "Display", "Show frame rate"),
       Bool("Subtitles", &G::subtitles, true, "Accessibility", "Subtitles"),
       Float("SubtitleScale", &G::subtitleScale, 0.75f, 2, 1, "Accessibility", "Subtitle size",
             F::Times),

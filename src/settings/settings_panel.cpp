@@ -39,6 +39,7 @@ namespace {
 const Color kText{0.92f, 0.9f, 0.84f, 1};
 const Color kPlate{0.27f, 0.25f, 0.26f, 1};
 const Color kChosen{0.5f, 0.2f, 0.16f, 1};
+const Color kOn{0.2f, 0.36f, 0.26f, 1};
 const Color kConflict{0.62f, 0.42f, 0.1f, 1};
 const Color kGood{0.62f, 0.86f, 0.6f, 1};
 const Color kWarn{0.95f, 0.72f, 0.35f, 1};
@@ -47,7 +48,29 @@ const Color kBad{0.95f, 0.45f, 0.38f, 1};
 std::string Join(const std::vector<std::string>& v) {
   std::string out;
   for (auto& s : v) out += (out.empty() ? "" : " / ") + s;
-  return out.empty() ? "None" : out;
+  return out.empty() ? "–" : out;
+}
+
+// Gamepad buttons as their caps are printed.
+std::string PadName(const std::string& n) {
+  static const std::pair<const char*, const char*> names[] = {{"a", "A"},
+                                                              {"b", "B"},
+                                                              {"x", "X"},
+                                                              {"y", "Y"},
+                                                              {"back", "Back"},
+                                                              {"guide", "Guide"},
+                                                              {"start", "Start"},
+                                                              {"leftstick", "L3"},
+                                                              {"rightstick", "R3"},
+                                                              {"leftshoulder", "LB"},
+                                                              {"rightshoulder", "RB"},
+                                                              {"dpup", "D-pad up"},
+                                                              {"dpdown", "D-pad down"},
+                                                              {"dpleft", "D-pad left"},
+                                                              {"dpright", "D-pad right"}};
+  for (auto& [sdl, shown] : names)
+    if (n == sdl) return shown;
+  return n;
 }
 
 void Click() {
@@ -218,7 +241,13 @@ void SettingsPanel::Build() {
       rows_.push_back(r);
     }
   }
-  if (resetButton) resetButton->SetActive(section == "Controls");
+  bool controls = section == "Controls";
+  if (resetButton) resetButton->SetActive(controls);
+  // Back sits in the middle unless Reset is beside it.
+  if (frame)
+    if (GameObject* back = frame->gameObject()->Find("Back"))
+      if (auto* br = back->GetComponent<RectTransform>())
+        br->anchoredPosition.x = controls && resetButton ? 125.f : 0.f;
   for (auto& t : tabs)
     if (t) {
       std::string n = t->gameObject()->name;
@@ -271,7 +300,7 @@ void SettingsPanel::Layout() {
     rt->sizeDelta = {colW, rowH - 8};
     float x = columns == 2 ? (col == 0 ? -1 : 1) * (colW / 2 + 12) : 0;
     rt->anchoredPosition = {x, -top - line * rowH};
-    float labelW = colW * (rows_[n].keyButton ? 0.4f : 0.45f);
+    float labelW = colW * 0.4f;
     auto* lr = o->transform.GetChild(0)->gameObject()->GetComponent<RectTransform>();
     lr->anchorMin = {0, 0};
     lr->anchorMax = {0, 1};
@@ -315,7 +344,9 @@ void SettingsPanel::Refresh() {
       bool conflict = !KeyRemap::Conflicts(*b, *a).empty();
       if (r.value)
         r.value->text = waiting && !capturingPad_ ? "Press a key…" : Join(KeyRemap::Keys(*b, *a));
-      if (r.pad) r.pad->text = waiting && capturingPad_ ? "Press…" : Join(KeyRemap::Pad(*b, *a));
+      std::vector<std::string> pad = KeyRemap::Pad(*b, *a);
+      for (auto& p : pad) p = PadName(p);
+      if (r.pad) r.pad->text = waiting && capturingPad_ ? "Press…" : Join(pad);
       for (Button* btn : {r.keyButton.get(), r.padButton.get()})
         if (btn)
           if (Image* i = btn->GetComponent<Image>())
@@ -331,6 +362,10 @@ void SettingsPanel::Refresh() {
           }
         } else {
           r.value->text = e.Label(e.Get(settings_));
+          // A switch that is on shows it by its plate as well as by its word.
+          if (e.shown == SettingInfo::Shown::Toggle)
+            if (Image* i = r.value->transform().parent()->gameObject()->GetComponent<Image>())
+              i->color = e.Get(settings_) != 0 ? kOn : kPlate;
         }
       }
   }
