@@ -332,7 +332,12 @@ void SettingsApplier::Update() {
 void SettingsApplier::FocusPause() {
   Input& in = Input::Get();
   if (in.GetFocusLost()) {
-    if (gc_ && !gc_->pause && gc_->pausePanel) {
+    // Only where the pause panel can show (not under the intro, which hides the HUD): a pause
+    // nobody can see could not be left.
+    GameObject* panel = gc_ ? gc_->pausePanel.get() : nullptr;
+    Transform* above = panel ? panel->transform.parent() : nullptr;
+    bool showable = panel && (!above || above->gameObject()->activeInHierarchy());
+    if (showable && !gc_->pause) {
       gc_->PauseGame();
       pausedForFocus_ = true;
     }
@@ -344,8 +349,8 @@ void SettingsApplier::FocusPause() {
     return;
   }
   if (!soundPausedForFocus_) return;
-  // Outside play (a menu) the sound comes back with the focus; in play, with the resume.
-  bool back = gc_ ? !gc_->pause : in.hasFocus();
+  // Paused for it, the sound comes back with the resume; else with the focus.
+  bool back = pausedForFocus_ ? !gc_->pause : in.hasFocus();
   if (back) {
     AudioListener::pause = false;
     soundPausedForFocus_ = pausedForFocus_ = false;

@@ -79,11 +79,13 @@ void Click() {
 
 }  // namespace
 
+// Read afresh: the pause panel's Apply may have stored a volume or a sensitivity meanwhile.
 void SettingsPanel::OnEnable() {
-  if (SettingsApplier* a = SettingsApplier::current())
-    settings_ = a->settings;
-  else
-    settings_ = GameSettings::Load(PreferencesStore::Get());
+  settings_ = GameSettings::Load(PreferencesStore::Get());
+  if (SettingsApplier* a = SettingsApplier::current()) {
+    settings_.difficulty = a->settings.difficulty;  // the one this game was started with
+    a->settings = settings_;
+  }
   laidSection_.clear();
 }
 

@@ -94,6 +94,20 @@ TEST_F(FocusTest, GoingToTheBackgroundOrASuspendPausesToo) {
   InputDevices::stopOnSuspend = true;
 }
 
+TEST_F(FocusTest, UnderTheIntroOnlyTheSoundPausesAndComesBackWithTheFocus) {
+  Restart(true);
+  Load("false", 0);  // first launch: the intro hides the HUD and the pause panel with it
+  Frames(2);
+  ASSERT_FALSE(Shown("HUD"));
+  SendWindow(engine->service<InputDevices>(), SDL_WINDOWEVENT_FOCUS_LOST);
+  Frames(1);
+  EXPECT_FALSE(gc->pause) << "a pause nobody could see or leave";
+  EXPECT_TRUE(AudioListener::pause);
+  SendWindow(engine->service<InputDevices>(), SDL_WINDOWEVENT_FOCUS_GAINED);
+  Frames(1);
+  EXPECT_FALSE(AudioListener::pause);
+}
+
 TEST_F(FocusTest, HeldKeysAreLetGoWhenTheFocusGoes) {
   Play();
   SDL_Event e{};

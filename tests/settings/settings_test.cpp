@@ -97,6 +97,14 @@ TEST_F(SettingsTest, ThePartsKeysKeepTheirKindAndTheirMeaning) {
   // The in-game sliders, which the pause panel's Apply stores, show the same.
   EXPECT_EQ(static_cast<float>(gc->volumeSlider->value), 0.25f);
   EXPECT_EQ(static_cast<float>(gc->sensitivitySlider->value), 70);
+  // What the pause panel's Apply stores is what the settings panel shows next.
+  Obj("HUD/PausePanel/SettingsPanel")->SetActive(false);
+  gc->volumeSlider->value = 0.6f;
+  gc->ConfigureApply();
+  SettingsPanel* panel = OpenPanel();
+  Frames(1);
+  EXPECT_EQ(panel->RowText("Master volume"), "60 %");
+  EXPECT_FLOAT_EQ(applier->settings.masterVolume, 0.6f);
 }
 
 TEST_F(SettingsTest, UnusableStoredValuesGiveTheDefaultWithOneLineEach) {
