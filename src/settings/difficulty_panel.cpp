@@ -33,13 +33,13 @@ void Click() {
 }  // namespace
 
 std::string DifficultyPanel::DescriptionOf(int level) {
-  if (level != 1) return "The house as it is: she sees, hears and walks as she always has.";
   DifficultyFactors f = DifficultyFactors::For(Difficulty::Gentle);
   auto pct = [](float k) { return std::lround(100 - k * 100); };
-  return fmt::format(
-      "She sees {}% less far, hears {}% less far and walks {}% slower, and you have {} times "
-      "the days.",
-      pct(f.sight), pct(f.hearing), pct(f.speed), std::lround(f.days));
+  std::string gentle =
+      fmt::format("she sees {}% less far, hears {}% less far and walks {}% slower; {}x the days",
+                  pct(f.sight), pct(f.hearing), pct(f.speed), std::lround(f.days));
+  if (level == 1) return "Chosen: Gentle. " + gentle + ".";
+  return "Chosen: Normal. With Gentle " + gentle + ".";
 }
 
 void DifficultyPanel::Open() {

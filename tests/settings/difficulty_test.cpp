@@ -1,5 +1,9 @@
 // Gentle puts its factors over the scene's values; Normal leaves every value of the scene as it is.
+#include <cstdlib>
+#include <filesystem>
 #include <nlohmann/json.hpp>
+
+#include "platform/render/windowed.h"
 
 #include "platform/navigation/nav_mesh_agent.h"
 #include "platform/ui/text.h"
@@ -85,9 +89,17 @@ TEST_F(DifficultyTest, GentleChangesSightHearingSpeedAndDaysByItsFactors) {
 TEST_F(DifficultyTest, TheChooserStoresTheChoiceAndTellsTheMenu) {
   LoadWith(-1);
   LoadError err;
-  GameObject* p = engine->scenes().InstantiatePrefab("DifficultyPanel", nullptr, &err);
+  GameObject* p = engine->scenes().InstantiatePrefab("DifficultyPanel", Obj("HUD"), &err);
   ASSERT_TRUE(p) << err.ToString();
   auto* chooser = p->GetComponent<DifficultyPanel>();
+  chooser->Open();
+  Frames(1);
+  EXPECT_TRUE(Shown("HUD/DifficultyPanel"));
+  if (const char* shots = std::getenv("WAKEHOUSE_SHOTS"); shots && *shots) {
+    std::filesystem::create_directories(shots);
+    EXPECT_TRUE(WriteOffscreenScreenshot(*engine, std::string(shots) + "/Difficulty_1280x720.png",
+                                         1280, 720));
+  }
   int chosen = 0;
   chooser->onChosen.AddListener([&] { ++chosen; });
   chooser->Choose(3);
