@@ -50,6 +50,8 @@ WH_COMPONENT(PlayerController) {
       .Field("legBreakSound", &PlayerController::legBreakSound)
       .Field("inventoryPanel", &PlayerController::inventoryPanel)
       .Field("isKeyboardControl", &PlayerController::isKeyboardControl)
+      .Field("invertY", &PlayerController::invertY)
+      .Field("holdToCrouch", &PlayerController::holdToCrouch)
       .Op("Hide", &PlayerController::Hide)
       .Op("Delay", &PlayerController::Delay)
       .Op("SetCrouch", &PlayerController::SetCrouch)
@@ -118,7 +120,7 @@ void PlayerController::CameraRotation() {
   Input& in = Input::Get();
   float dt = Time::deltaTime();
   float dx = in.GetAxis("Mouse X") * mouseSensetivity * dt;
-  float dy = in.GetAxis("Mouse Y") * mouseSensetivity * dt;
+  float dy = in.GetAxis("Mouse Y") * mouseSensetivity * dt * (invertY ? -1.f : 1.f);
   // A step that is not finite (a sensitivity from damaged settings, an accumulator run out of
   // range) would leave the view NaN for good, and the enemy's catch could never finish turning it.
   if (!std::isfinite(dx) || !std::isfinite(clampY + dx)) dx = 0;
@@ -217,7 +219,9 @@ void PlayerController::Controll() {
   cam.SetLocalPosition(Lerp(local, camTarget, dt * lerpSpeed));
 
   Input& in = Input::Get();
-  if (cc.isGrounded() && in.GetButtonDown("Crouch")) SetCrouch();
+  // Held: down crouches, letting go stands up once there is room (SetCrouch checks).
+  bool wants = holdToCrouch ? in.GetButton("Crouch") != crouch : in.GetButtonDown("Crouch");
+  if (cc.isGrounded() && wants) SetCrouch();
   if (in.GetButtonDown("Drop")) gameControll->inventory->DropItem();
 }
 

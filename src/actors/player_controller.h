@@ -62,6 +62,8 @@ class PlayerController : public Component {
   bool legBreak = false;  // armed while falling fast
   Ref<GameObject> inventoryPanel;
   bool isKeyboardControl = false;
+  bool invertY = false;         // looking up and down is reversed (a player setting)
+  bool holdToCrouch = false;    // crouch while "Crouch" is held, instead of a press switching it
   bool isJoystickMove = false;  // the tutorial's moved step was reported
   bool isRotate = false;        // the tutorial's looked-around step was reported
 

@@ -11,6 +11,7 @@
 #include "platform/core/random.h"
 #include "platform/core/scene.h"
 #include "platform/core/state_hash.h"
+#include "platform/input/devices.h"
 #include "platform/render/windowed.h"
 #include "services/ad_mediation.h"
 
@@ -115,5 +116,6 @@ int main(int argc, char** argv) {
     return 0;
   }
   wh::Log::SetStderr(true, opt->logJson);
+  wh::InputDevices::InstallSuspendHandler();  // Ctrl+Z pauses the game before it stops
   return wh::Run(*opt);
 }

@@ -236,6 +236,8 @@ float Audio::EffectiveVolume(const Voice& v, Vec3 earPos) const {
   float vol = v.scale * Clamp01(AudioListener::volume);
   float blend = 1.f, minD = 1.f, maxD = 500.f;
   Vec3 pos = v.position;
+  bool music = s && s->music;
+  vol *= Clamp01(music ? AudioListener::musicVolume : AudioListener::effectsVolume);
   if (s) {
     vol *= s->volume;
     blend = s->spatialBlend;

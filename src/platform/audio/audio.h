@@ -33,7 +33,7 @@ struct PlayingSound {
   bool oneShot = false;                 // PlayOneShot or PlayClipAtPoint
   bool loop = false;
   Vec3 position;
-  float volume = 0;  // what reaches the ear: clip scale x source volume x master x distance
+  float volume = 0;  // what reaches the ear: clip scale x source volume x master x bus x distance
   bool paused = false;
   float time = 0;  // seconds into the clip
 };

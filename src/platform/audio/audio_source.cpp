@@ -16,6 +16,7 @@ WH_COMPONENT(AudioSource) {
       .Field("minDistance", &AudioSource::minDistance)
       .Field("maxDistance", &AudioSource::maxDistance)
       .Field("ignoreListenerPause", &AudioSource::ignoreListenerPause)
+      .Field("music", &AudioSource::music)
       .Op("Play", &AudioSource::Play)
       .Op("Stop", &AudioSource::Stop)
       .Op("Pause", &AudioSource::Pause)

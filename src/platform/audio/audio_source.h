@@ -44,6 +44,7 @@ class AudioSource : public Component {
   float minDistance = 1.f;           // full volume within this distance
   float maxDistance = 500.f;         // no further fall-off beyond it
   bool ignoreListenerPause = false;  // keeps playing through AudioListener::pause (menu clicks)
+  bool music = false;                // on the music bus, else on the effects bus
 
   // Plays `clip` from the start, cutting off what this source played with Play before.
   void Play();

@@ -25,6 +25,10 @@ class Screen {
   // SleepTimeout::NeverSleep keeps the screen saver off while the game runs; SystemSetting (or
   // any other value) leaves it to the desktop.
   static inline int sleepTimeout = SleepTimeout::SystemSetting;
+
+  // Whether the window fills the screen: the window follows a change, and writes back its own
+  // (F11, Alt+Enter).
+  static inline bool fullScreen = false;
   static bool keepAwake() { return sleepTimeout == SleepTimeout::NeverSleep; }
 
  private:

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/core/log.h"
 #include "platform/input/input.h"
@@ -30,6 +32,56 @@ void HandleSdlEvent(const SDL_Event& e) {
 
 void InputDevices::SetBindings(Bindings b) {
   bindings_ = std::move(b);
+}
+
+// Written beside the old file and renamed over it, so a failed write leaves the old one whole.
+bool InputDevices::SaveBindings(Bindings b, std::string* error) {
+  bindings_ = std::move(b);
+  if (path_.empty()) return true;
+  std::string tmp = path_ + ".tmp";
+  std::error_code ec;
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << bindings_.ToJson();
+    out.flush();
+    if (!out) ec = std::make_error_code(std::errc::io_error);
+  }
+  if (!ec) std::filesystem::rename(tmp, path_, ec);
+  if (ec) {
+    std::filesystem::remove(tmp);
+    std::string why = fmt::format("input: cannot write '{}': {}", path_, ec.message());
+    Log::Warning(why);
+    if (error) *error = why;
+    return false;
+  }
+  Log::Infof("input: bindings written to '{}'", path_);
+  return true;
+}
+
+void InputDevices::BeginCapture(Capture what) {
+  capture_ = what;
+  captured_.reset();
+}
+
+std::optional<std::string> InputDevices::TakeCaptured() {
+  std::optional<std::string> c = std::move(captured_);
+  captured_.reset();
+  return c;
+}
+
+namespace {
+volatile std::sig_atomic_t gSuspended = 0;
+void OnSuspendSignal(int) {
+  gSuspended = 1;
+}
+}  // namespace
+
+void InputDevices::InstallSuspendHandler() {
+  struct sigaction sa {};
+  sa.sa_handler = OnSuspendSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGTSTP, &sa, nullptr);
 }
 
 void InputDevices::SetWindowSize(int width, int height) {
@@ -86,11 +138,45 @@ void InputDevices::GamepadButton(const std::string& name, bool down) {
 
 void InputDevices::HandleSdlEvent(const SDL_Event& e) {
   Input& in = Input::Get();
+  // While a key is being chosen, presses go to the capture, not to the game.
+  if (capture_ != Capture::None) {
+    bool key = e.type == SDL_KEYDOWN && !e.key.repeat;
+    bool pad = e.type == SDL_CONTROLLERBUTTONDOWN;
+    if (key || pad) {
+      const char* name = key ? SDL_GetScancodeName(e.key.keysym.scancode)
+                             : SDL_GameControllerGetStringForButton(
+                                   static_cast<SDL_GameControllerButton>(e.cbutton.button));
+      std::string n = name ? name : "";
+      bool cancel = key ? e.key.keysym.scancode == SDL_SCANCODE_ESCAPE : n == "back";
+      if (cancel || (key == (capture_ == Capture::Key))) {
+        captured_ = cancel ? std::string() : n;
+        capture_ = Capture::None;
+      }
+      return;
+    }
+  }
   switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       if (e.key.repeat) return;
       Key(e.key.keysym.scancode, e.type == SDL_KEYDOWN);
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+          e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+        in.SetFocus(false);
+        ReleaseAll();
+      } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+                 e.window.event == SDL_WINDOWEVENT_RESTORED) {
+        in.SetFocus(true);
+      }
+      break;
+    case SDL_APP_WILLENTERBACKGROUND:
+      in.SetFocus(false);
+      ReleaseAll();
+      break;
+    case SDL_APP_DIDENTERFOREGROUND:
+      in.SetFocus(true);
       break;
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID) return;  // the touch events carry it
@@ -171,8 +257,24 @@ void InputDevices::HandleSdlEvent(const SDL_Event& e) {
   }
 }
 
+// Keys and buttons held when the focus goes never report their release: let them all go.
+void InputDevices::ReleaseAll() {
+  for (auto& [sc, held] : keysHeld_)
+    if (held) Key(sc, false);
+  stick_.clear();
+  mouseDelta_ = {0, 0};
+  rightHeld_ = false;
+}
+
 void InputDevices::OnInput() {
   Input& in = Input::Get();
+  if (stopIn_ >= 0 && stopIn_-- == 0) std::raise(SIGSTOP);
+  if (gSuspended) {
+    gSuspended = 0;
+    in.SetFocus(false);
+    ReleaseAll();
+    if (stopOnSuspend) stopIn_ = 1;
+  }
   // The look axes are rates, as the game multiplies them by the frame time: the mouse's motion
   // since the last frame over that frame's real length. Scaled to a 1/60 s frame, so that one
   // pixel turns what it did at 60 fps, at any frame rate. A frame of no length keeps the motion

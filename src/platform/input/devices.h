@@ -7,6 +7,7 @@
 #include <SDL2/SDL.h>
 
 #include <map>
+#include <optional>
 #include <string>
 
 #include "platform/core/engine.h"
@@ -29,6 +30,23 @@ class InputDevices : public EngineService {
   const Bindings& bindings() const { return bindings_; }
   void SetBindings(Bindings b);
   const std::string& bindingsPath() const { return path_; }
+  // Uses `b` from now on and writes it to the bindings file (when there is a data folder).
+  // False, with the reason in *error, when the file could not be written; `b` is used anyway.
+  bool SaveBindings(Bindings b, std::string* error = nullptr);
+
+  // "Press a key": the next key (or gamepad button) pressed is taken instead of reaching the
+  // bindings. Escape, or the gamepad's back button, cancels.
+  enum class Capture { None, Key, GamepadButton };
+  void BeginCapture(Capture what);
+  void CancelCapture() { capture_ = Capture::None; }
+  Capture capturing() const { return capture_; }
+  // The captured name ("E", "Left Shift", "a"), once; an empty string when cancelled.
+  std::optional<std::string> TakeCaptured();
+
+  // SIGTSTP (Ctrl+Z in a terminal) pauses the game as a lost focus does, then stops the process
+  // one frame later, so the pause panel is what shows when it continues. Tests turn the stop off.
+  static void InstallSuspendHandler();
+  static inline bool stopOnSuspend = true;
 
   // The window's size in the coordinates of SDL's mouse events, when it differs from the UI's
   // screen size (high-density displays). 0 x 0: the same.
@@ -36,6 +54,7 @@ class InputDevices : public EngineService {
 
  private:
   void Key(SDL_Scancode sc, bool down);
+  void ReleaseAll();
   void GamepadButton(const std::string& name, bool down);
   void Press(const std::string& button, bool down);
   Vec2 ToScreen(float windowX, float windowY) const;
@@ -51,6 +70,9 @@ class InputDevices : public EngineService {
   bool rightHeld_ = false, leftHeld_ = false;
   bool clickInteract_ = false;  // the left button went down on a locked pointer
   std::map<SDL_FingerID, int> touches_;
+  Capture capture_ = Capture::None;
+  std::optional<std::string> captured_;
+  int stopIn_ = -1;  // frames until the process stops itself after a suspend
   int windowW_ = 0, windowH_ = 0;
 };
 

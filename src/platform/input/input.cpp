@@ -53,6 +53,11 @@ void Input::OnInput() {
   backQueued_ = false;
   pointers_ = std::move(pointerQueue_);
   pointerQueue_.clear();
+  if (focusQueued_ >= 0) {
+    if (focusQueued_ == 0) focusLostFrame_ = f;
+    focused_ = focusQueued_ == 1;
+    focusQueued_ = -1;
+  }
 }
 
 // Every source adds up: an on-screen joystick, devices, scripted values and this frame's deltas,

@@ -79,6 +79,13 @@ class Input : public EngineService {
   void SetGameInputBlocked(bool blocked) { blocked_ = blocked; }
   bool gameInputBlocked() const { return blocked_; }
 
+  // The window lost the focus or was minimised, or the app was sent to the background or
+  // suspended: true in the one frame after it happened (each time: a minimise after the focus
+  // went counts again). hasFocus() stays false until it is back.
+  bool GetFocusLost() const { return focusLostFrame_ == engine_.frameCount(); }
+  bool hasFocus() const { return focused_; }
+  void SetFocus(bool focused) { focusQueued_ = focused ? 1 : 0; }
+
   // Pointer events of this frame, for the user interface.
   void QueuePointer(PointerEvent e) { pointerQueue_.push_back(e); }
   const std::vector<PointerEvent>& pointerEvents() const { return pointers_; }
@@ -98,6 +105,9 @@ class Input : public EngineService {
   std::map<std::string, bool, std::less<>> refused_;  // axes warned about a non-finite value
   bool backQueued_ = false, backDown_ = false;
   bool blocked_ = false;
+  int focusQueued_ = -1;  // -1 no change
+  bool focused_ = true;
+  long focusLostFrame_ = -1;
   std::vector<PointerEvent> pointerQueue_, pointers_;
 };
 

@@ -100,12 +100,17 @@ int RunWindowed(Engine& engine, const WindowOptions& o) {
   Log::Infof("window: {}x{}{}", win->width(), win->height(), o.fullscreen ? " fullscreen" : "");
 
   double last = Now();
+  bool fullscreen = Screen::fullScreen = win->fullscreen();
   for (int f = 0; o.frames < 0 || f < o.frames; ++f) {
     double start = Now();
     bool open = win->PumpEvents([&](const SDL_Event& e) {
       if (!dev.Handle(e, renderer)) devices.HandleSdlEvent(e);
     });
     if (!open) break;
+    // The keys switched it, or the game asked for the other.
+    if (win->fullscreen() == fullscreen && Screen::fullScreen != fullscreen)
+      win->SetFullscreen(Screen::fullScreen);
+    Screen::fullScreen = fullscreen = win->fullscreen();
     int ww = 0, wh = 0;
     win->WindowSize(&ww, &wh);
     SetScreen(win->width(), win->height());
