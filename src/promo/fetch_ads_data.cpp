@@ -181,7 +181,10 @@ TimedSequence FetchAdsData::Load(std::string root) {
   auto fetch = [&](const std::string& address, const WebLimits& limits) {
     return WebRequests::Get().Fetch(Resolve(root_, address), limits);
   };
-  auto stop = [this] { finished = true; };
+  auto stop = [this] {
+    finished = true;
+    examiningInterstitials = false;
+  };
 
   www = fetch(root, documentLimits);
   while (!www->done) co_await NextFrame();
@@ -256,6 +259,7 @@ TimedSequence FetchAdsData::Load(std::string root) {
   prefs.SetString(NOIG, d.at(NumberOfGames));
   myLocalCounter = 0;
   CP_AdsManager::totalInterstitialLinks = count;
+  examiningInterstitials = true;
 
   auto& packages = CP_AdsManager::interstitialPackages;
   auto& colours = CP_AdsManager::bgColorsList;

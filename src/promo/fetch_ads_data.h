@@ -49,6 +49,7 @@ class FetchAdsData : public Component {
   bool finished = false;
 
   void Start() override;
+  void OnDestroy() override { examiningInterstitials = false; }
 
   // The map from key to value of one document; empty when the document cannot be read.
   static std::map<std::string, std::string> manipulateXMLString(const std::string& xmlFile);
@@ -60,6 +61,8 @@ class FetchAdsData : public Component {
 
   // The loaded catalogue is a local one (file://): its pictures may be local files too.
   static inline bool catalogueIsLocal = false;
+  // A loader is examining interstitial entries: the lists may still grow.
+  static inline bool examiningInterstitials = false;
   // The picture of a finished download, decoded within the sprite caps (centre pivot); null with
   // the reason when the download failed or the bytes are no acceptable picture.
   static SpritePtr DecodePicture(const WebReply& reply, std::string* error);
