@@ -9,6 +9,7 @@ namespace wh {
 WH_COMPONENT(CrossPromoCalls) {
   t.Field("interstitialOnStart", &CrossPromoCalls::interstitialOnStart)
       .Field("rateUsOnStart", &CrossPromoCalls::rateUsOnStart)
+      .Field("hideBanner", &CrossPromoCalls::hideBanner)
       .Op("ShowInterstitial", &CrossPromoCalls::ShowInterstitial)
       .Op("ShowRateUsDB", &CrossPromoCalls::ShowRateUsDB)
       .Op("CloseRateUsDB", &CrossPromoCalls::CloseRateUsDB);
@@ -23,8 +24,14 @@ CP_AdsManager* Manager() {
 }  // namespace
 
 void CrossPromoCalls::Start() {
+  if (hideBanner && CP_AdsManager::cp) CP_AdsManager::cp->HideBanner();
   if (rateUsOnStart) ShowRateUsDB();
   if (interstitialOnStart) ShowInterstitial();
+}
+
+// The next scene gets the banner back, with the picture that loaded meanwhile.
+void CrossPromoCalls::OnDestroy() {
+  if (hideBanner && started() && CP_AdsManager::cp) CP_AdsManager::cp->ShowBanner();
 }
 
 void CrossPromoCalls::ShowInterstitial() {

@@ -108,10 +108,12 @@ std::string FetchAdsData::RootAddress() const {
         return doc->root["mainPlistUrl"].get<std::string>();
     }
   }
-  if (!mainPlistUrl.empty()) return mainPlistUrl;
+  std::string address = mainPlistUrl.empty() ? "promo/root.plist" : mainPlistUrl;
+  if (address.find("://") != std::string::npos) return address;
+  // A plain path names a catalogue among the game's assets, wherever they are installed.
   std::string assets = engine().options().assetsDir;
   if (assets.empty()) assets = DefaultAssetsDir();
-  return "file://" + std::filesystem::absolute(assets).string() + "/promo/root.plist";
+  return "file://" + std::filesystem::absolute(assets).string() + "/" + address;
 }
 
 void FetchAdsData::Start() {

@@ -34,8 +34,9 @@ class FetchAdsData : public Component {
   std::string SplashRefreshTime = "SplashRefreshTime";
   std::string PortSplashImage = "PortSplashImage", landSplashImage = "landSplashImage";
   std::string SplashLinks = "SplashLinks";
-  // Address of the root document. Empty: the catalogue shipped in assets/promo/. The data
-  // folder's promo.json ({"mainPlistUrl": "..."}) overrides it.
+  // Address of the root document: http(s), file://, or a path within the game's assets (the
+  // shipped catalogue is "promo/root.plist", also taken when empty). The data folder's promo.json
+  // ({"mainPlistUrl": "..."}) overrides it.
   std::string mainPlistUrl;
   gameCategories GameCategoriesList = gameCategories::puzzle;
   std::shared_ptr<WebReply> www;

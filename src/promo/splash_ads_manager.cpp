@@ -13,6 +13,7 @@ namespace wh {
 
 WH_COMPONENT(SplashAdsManager) {
   t.Field("SplashObject", &SplashAdsManager::SplashObject)
+      .Field("rotateOnStart", &SplashAdsManager::rotateOnStart)
       .Op("RequestSplash", &SplashAdsManager::RequestSplash)
       .Op("ShowSplash", &SplashAdsManager::ShowSplash)
       .Op("ShowSplashVisual", &SplashAdsManager::ShowSplashVisual)
@@ -23,6 +24,15 @@ WH_COMPONENT(SplashAdsManager) {
 void SplashAdsManager::Awake() {
   cp = this;
   pictureLimits = FetchAdsData::DefaultLimits(4u << 20);
+}
+
+void SplashAdsManager::Start() {
+  if (rotateOnStart) StartSequence(RotateWhenFilled());
+}
+
+TimedSequence SplashAdsManager::RotateWhenFilled() {
+  while (totalSplashLinks < 1 || splashLinks.empty()) co_await NextFrame();
+  RequestSplash();
 }
 
 void SplashAdsManager::OnDestroy() {
