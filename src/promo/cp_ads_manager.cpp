@@ -73,22 +73,9 @@ void CP_AdsManager::RequestBanner() {
   if (dropped >= 0)
     UpdateBannerList(dropped);
   else if (!url.empty())
-    StartSequence(DownloadBanner(url));
-}
-
-TimedSequence CP_AdsManager::DownloadBanner(std::string url) {
-  pictureLimits.allowFile = FetchAdsData::catalogueIsLocal;
-  auto reply = WebRequests::Get().Fetch(url, pictureLimits);
-  while (!reply->done) co_await NextFrame();
-  std::string error;
-  SpritePtr sprite = FetchAdsData::DecodePicture(*reply, &error);
-  if (!sprite) {
-    Log::Warningf("cross-promotion: banner picture {} not shown: {}", url, error);
-    co_return;
-  }
-  if (BannerRotation().Arrived(sprite) && !AppControllerAds::isAdMobBannerShowing &&
-      BannerIsLoaded())
-    ShowBanner();
+    StartSequence(BannerRotation().Download(url, pictureLimits, [this] {
+      if (!AppControllerAds::isAdMobBannerShowing && BannerIsLoaded()) ShowBanner();
+    }));
 }
 
 void CP_AdsManager::ShowBanner() {

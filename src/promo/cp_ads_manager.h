@@ -94,7 +94,6 @@ class CP_AdsManager : public Component {
   void Silence();
   void RestoreSound();
   std::vector<std::pair<Ref<AudioSource>, float>> silenced_;  // with their volumes
-  TimedSequence DownloadBanner(std::string url);
 };
 
 }  // namespace wh

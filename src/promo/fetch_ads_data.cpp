@@ -10,6 +10,7 @@
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
 #include "promo/cp_ads_manager.h"
+#include "promo/picture_download.h"
 #include "promo/splash_ads_manager.h"
 
 namespace wh {
@@ -60,15 +61,6 @@ WebLimits FetchAdsData::DefaultLimits(size_t maxBytes) {
   l.maxBytes = maxBytes;
   l.maxRedirects = 3;
   return l;
-}
-
-SpritePtr FetchAdsData::DecodePicture(const WebReply& reply, std::string* error) {
-  if (!reply.ok) {
-    *error = reply.error;
-    return nullptr;
-  }
-  return Sprite::Decode(reinterpret_cast<const uint8_t*>(reply.body.data()), reply.body.size(),
-                        reply.url, error);
 }
 
 std::map<std::string, std::string> FetchAdsData::manipulateXMLString(const std::string& xmlFile) {
@@ -278,12 +270,9 @@ TimedSequence FetchAdsData::Load(std::string root) {
       }
       packages.push_back(d.at(game));
       colours.push_back(d.at(BgColor + n));
-      www = fetch(d.at(pic), pictureLimits);
-      while (!www->done) co_await NextFrame();
-      std::string error;
-      SpritePtr sprite = DecodePicture(*www, &error);
-      www->body.clear();
-      if (sprite) {
+      PictureDownload picture(Resolve(root_, d.at(pic)), pictureLimits);
+      while (!picture.Done()) co_await NextFrame();
+      if (SpritePtr sprite = picture.sprite) {
         pictures.push_back(sprite);
         if (pictures.size() == 1) {
           if (CP_AdsManager::cp)
@@ -293,7 +282,7 @@ TimedSequence FetchAdsData::Load(std::string root) {
         }
       } else {
         // A blank ad that opens a store page helps nobody: the entry leaves the rotation.
-        Log::Warningf("cross-promotion: picture of {} left out: {}", d.at(game), error);
+        Log::Warningf("cross-promotion: picture of {} left out: {}", d.at(game), picture.error);
         packages.pop_back();
         colours.pop_back();
       }

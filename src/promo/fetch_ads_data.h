@@ -64,9 +64,6 @@ class FetchAdsData : public Component {
   static inline bool catalogueIsLocal = false;
   // A loader is examining interstitial entries: the lists may still grow.
   static inline bool examiningInterstitials = false;
-  // The picture of a finished download, decoded within the sprite caps (centre pivot); null with
-  // the reason when the download failed or the bytes are no acceptable picture.
-  static SpritePtr DecodePicture(const WebReply& reply, std::string* error);
   // The limits of the game's requests for a reply of at most `maxBytes`.
   static WebLimits DefaultLimits(size_t maxBytes);
 

@@ -57,20 +57,9 @@ void SplashAdsManager::RequestSplash() {
   if (dropped >= 0)
     UpdateSplashList(dropped);
   else if (!url.empty())
-    StartSequence(Download(url));
-}
-
-TimedSequence SplashAdsManager::Download(std::string url) {
-  pictureLimits.allowFile = FetchAdsData::catalogueIsLocal;
-  auto reply = WebRequests::Get().Fetch(url, pictureLimits);
-  while (!reply->done) co_await NextFrame();
-  std::string error;
-  SpritePtr sprite = FetchAdsData::DecodePicture(*reply, &error);
-  if (!sprite) {
-    Log::Warningf("cross-promotion: splash picture {} not shown: {}", url, error);
-    co_return;
-  }
-  if (Rotation().Arrived(sprite) && SplashIsLoaded()) ShowSplash();
+    StartSequence(Rotation().Download(url, pictureLimits, [this] {
+      if (SplashIsLoaded()) ShowSplash();
+    }));
 }
 
 void SplashAdsManager::ShowSplash() {

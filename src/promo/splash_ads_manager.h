@@ -50,7 +50,6 @@ class SplashAdsManager : public Component {
 
  private:
   static PictureRotation& Rotation();
-  TimedSequence Download(std::string url);
   TimedSequence RotateWhenFilled();
 };
 
