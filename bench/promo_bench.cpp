@@ -46,7 +46,7 @@ void BM_ReadCatalogue1000(benchmark::State& state) {
   std::string text = Catalogue(1000);
   for (auto _ : state) {
     CatalogueDocument doc = CatalogueDocument::Read(text);
-    benchmark::DoNotOptimize(doc.values.size());
+    benchmark::DoNotOptimize(doc.Find("Game999"));
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }

@@ -40,7 +40,7 @@ class FetchAdsData : public Component {
   std::string mainPlistUrl;
   gameCategories GameCategoriesList = gameCategories::puzzle;
   std::shared_ptr<WebReply> www;
-  std::map<std::string, std::string> ratingDictionary;
+  CatalogueDocument ratingDictionary;  // the last document read
   int myLocalCounter = 0;
 
   // Limits of every document and picture request (tests shorten them).
