@@ -34,7 +34,7 @@ class InterstitialAdTest : public PromoTest {
     FetchAdsData::examiningInterstitials = false;
     Entries("ABC");
     GameObject* o = Make("CrossPromo");
-    Make("RateUs", o);
+    rateUs = Make("RateUs", o);
     banner = Make("Banner", o);
     banner->AddComponent<Image>();
     banner->SetActive(false);
@@ -78,6 +78,7 @@ class InterstitialAdTest : public PromoTest {
   }
 
   std::vector<std::string> opened;
+  GameObject* rateUs = nullptr;
   GameObject* banner = nullptr;
   GameObject* panel = nullptr;
   Image* background = nullptr;
@@ -239,6 +240,15 @@ TEST_F(InterstitialAdTest, EntriesTheLoaderHasNotKeptAreNeverRead) {
   manager->ClickInterstitial();
   EXPECT_TRUE(opened.empty());
   EXPECT_EQ(Errors(), 0);
+}
+
+TEST_F(InterstitialAdTest, RateOpensTheGamesOwnStorePageAndClosesTheDialog) {
+  manager->rateUsDB = rateUs;
+  manager->RateUs();
+  EXPECT_EQ(opened,
+            Strings{"https://play.google.com/store/apps/details?id=com.nightjarlodge.wakehouse"});
+  EXPECT_FALSE(rateUs->activeSelf());
+  EXPECT_EQ(prefs().GetInt("Rated", 0), 0);  // whether it was rated only the store knows
 }
 
 }  // namespace
