@@ -61,7 +61,7 @@ GameObject* CP_AdsManager::Child(int index) const {
 }
 
 void CP_AdsManager::OnDestroy() {
-  if (InterstitialShowed && !silenced_.empty()) RestoreSound();
+  RestoreVolumes();  // for sounds that outlive the manager; the camera may be ending too
   if (cp == this) cp = nullptr;
 }
 
@@ -218,10 +218,14 @@ void CP_AdsManager::Silence() {
 }
 
 // Each source gets back the volume it had: an ad must not change the game's mix.
-void CP_AdsManager::RestoreSound() {
+void CP_AdsManager::RestoreVolumes() {
   for (auto& [source, volume] : silenced_)
     if (AudioSource* s = source.get()) s->volume = volume;
   silenced_.clear();
+}
+
+void CP_AdsManager::RestoreSound() {
+  RestoreVolumes();
   if (Camera* cam = Camera::main())
     if (auto* ear = cam->gameObject()->GetComponent<AudioListener>()) ear->SetEnabled(true);
 }

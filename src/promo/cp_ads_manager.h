@@ -93,6 +93,7 @@ class CP_AdsManager : public Component {
   // While the interstitial covers the screen the game's sounds are silent and its input is held.
   void Silence();
   void RestoreSound();
+  void RestoreVolumes();
   std::vector<std::pair<Ref<AudioSource>, float>> silenced_;  // with their volumes
 };
 
