@@ -257,7 +257,10 @@ std::optional<Color> CP_AdsManager::hexToColor(std::string_view hex) {
   // Trimmed as a whole: spaces must neither become digits nor count towards the alpha pair.
   size_t a = digits.find_first_not_of(" \t\r\n"), b = digits.find_last_not_of(" \t\r\n");
   digits = a == std::string::npos ? "" : digits.substr(a, b - a + 1);
-  if (digits.size() != 6 && digits.size() != 8) return std::nullopt;
+  // Red, green and blue are the first three pairs; alpha is read only from exactly eight digits,
+  // and anything else after the sixth is not looked at, as published catalogues expect.
+  if (digits.size() < 6) return std::nullopt;
+  size_t pairs = digits.size() == 8 ? 4 : 3;
   auto nibble = [](char c) -> int {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -265,7 +268,7 @@ std::optional<Color> CP_AdsManager::hexToColor(std::string_view hex) {
     return -1;
   };
   float v[4] = {1, 1, 1, 1};
-  for (size_t k = 0; k * 2 < digits.size(); ++k) {
+  for (size_t k = 0; k < pairs; ++k) {
     int hi = nibble(digits[2 * k]), lo = nibble(digits[2 * k + 1]);
     if (hi < 0 || lo < 0) return std::nullopt;
     v[k] = static_cast<float>(hi * 16 + lo) / 255.f;

@@ -83,7 +83,8 @@ class CP_AdsManager : public Component {
 
   static bool IsAppInstalled(std::string_view bundleID);
   // A catalogue colour: RRGGBB or RRGGBBAA hex digits (either case), "#" or "0x" anywhere
-  // removed, white space around the whole; nothing when the text is no such colour.
+  // removed, white space around the whole; nothing when fewer than six digits or a pair read is
+  // no hex.
   static std::optional<Color> hexToColor(std::string_view hex);
 
  private:
