@@ -1,17 +1,23 @@
 // Cross-promotion: reading an interstitial catalogue document of 1,000 entries (goal under 1 ms),
-// and the longest frame while the shipped catalogue loads and its pictures are decoded (goal under
-// 5 ms).
+// and the longest frame while the shipped catalogue loads and its pictures are decoded, and while
+// a picture of the largest size allowed (4096x4096) is decoded (goal under 5 ms for both).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 
 #include "platform/core/engine.h"
+#include "platform/core/game_object.h"
 #include "platform/core/log.h"
+#include "platform/render/bitmap.h"
+#include "platform/ui/image.h"
 #include "promo/catalogue_document.h"
 #include "promo/cp_ads_manager.h"
 #include "promo/fetch_ads_data.h"
+#include "promo/picture_rotation.h"
 #include "promo/splash_ads_manager.h"
 
 namespace wh {
@@ -40,33 +46,95 @@ void BM_ReadCatalogue1000(benchmark::State& state) {
   std::string text = Catalogue(1000);
   for (auto _ : state) {
     CatalogueDocument doc = CatalogueDocument::Read(text);
-    benchmark::DoNotOptimize(doc.values.size());
+    benchmark::DoNotOptimize(doc.Find("Game999"));
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_ReadCatalogue1000)->Unit(benchmark::kMicrosecond);
+
+// Frames are paced at 60 a second, as a windowed run's are: decoders work between them. (Frames
+// run back to back would measure how often the system takes the core away, not the frame.)
+constexpr auto kFrame = std::chrono::microseconds(16667);
+
+// A windowed run's engine: pictures are decoded beside the frames, not waited for.
+EngineOptions Windowed() {
+  EngineOptions o;
+  o.headless = false;
+  return o;
+}
+
+double Milliseconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since)
+      .count();
+}
 
 // The shipped catalogue from its files: every frame until the chain ends; reports the longest.
 void BM_FrameWhileCatalogueLoads(benchmark::State& state) {
   Log::SetStderr(false);
   double longest = 0;
   for (auto _ : state) {
-    Engine engine;
+    Engine engine(Windowed());
     GameObject* o = engine.CreateObject("CrossPromo");
     o->AddComponent<CP_AdsManager>();
     o->AddComponent<SplashAdsManager>();
     auto* loader = o->AddComponent<FetchAdsData>();
-    for (int i = 0; i < 100000 && !loader->finished; ++i) {
+    auto next = std::chrono::steady_clock::now();
+    for (int i = 0; i < 6000 && !loader->finished; ++i) {
       auto t0 = std::chrono::steady_clock::now();
       engine.Frame();
-      longest = std::max(
-          longest,
-          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+      longest = std::max(longest, Milliseconds(t0));
+      next += kFrame;
+      std::this_thread::sleep_until(next);
     }
   }
   state.counters["longest_frame_ms"] = longest;
 }
 BENCHMARK(BM_FrameWhileCatalogueLoads)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A splash picture of 4096x4096, the largest allowed, within the game's 4 MiB download cap (a
+// gradient): every frame from its request until it is on screen; reports the
+// longest and how many frames it took.
+void BM_FrameWhileLargePictureDecodes(benchmark::State& state) {
+  Log::SetStderr(false);
+  std::string path = (std::filesystem::temp_directory_path() / "wakehouse_bench_4096.png").string();
+  Bitmap big{4096, 4096, std::vector<uint8_t>(size_t{4096} * 4096 * 4)};
+  for (int y = 0; y < 4096; ++y)
+    for (int x = 0; x < 4096; ++x) big.Set(x, y, {x / 4096.f, y / 4096.f, 0.5f, 1});
+  WritePng(path, big);
+  double longest = 0;
+  long frames = 0;
+  for (auto _ : state) {
+    Engine engine(Windowed());
+    FetchAdsData::catalogueIsLocal = true;
+    SplashAdsManager::splashPackages = {"org.example.big"};
+    SplashAdsManager::splashLinks = {"file://" + path};
+    SplashAdsManager::totalSplashLinks = 1;
+    SplashAdsManager::SplashlinkNumber = -1;
+    SplashAdsManager::SplashFirstTime = 0;
+    SplashAdsManager::LoadedSplash = nullptr;
+    GameObject* o = engine.CreateObject("Splash");
+    GameObject* pic = engine.CreateObject("Picture", o);
+    auto* image = pic->AddComponent<Image>();
+    auto* splash = o->AddComponent<SplashAdsManager>();
+    splash->SplashObject = pic;
+    engine.Frame();
+    splash->RequestSplash();
+    auto start = std::chrono::steady_clock::now(), next = start;
+    for (; !image->sprite && Milliseconds(start) < 20000; ++frames) {
+      auto t0 = std::chrono::steady_clock::now();
+      engine.Frame();
+      longest = std::max(longest, Milliseconds(t0));
+      next += kFrame;
+      std::this_thread::sleep_until(next);
+    }
+  }
+  std::filesystem::remove(path);
+  if (!SplashAdsManager::SplashShowed) state.SkipWithError("the picture never arrived");
+  state.counters["longest_frame_ms"] = longest;
+  state.counters["frames"] =
+      benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_FrameWhileLargePictureDecodes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace wh

@@ -8,7 +8,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
   wh::CatalogueDocument doc = wh::CatalogueDocument::Read(text, "fuzz.plist");
-  if (doc.ok() && doc.values.size() != doc.pairs.size()) __builtin_trap();
+  if (doc.ok())
+    for (const auto& [k, v] : doc.pairs)
+      if (doc.Find(k) != &v) __builtin_trap();
   int n = 0;
   for (const auto& [k, v] : doc.pairs) (void)wh::CatalogueDocument::ParseCount(v, &n);
   return 0;

@@ -13,13 +13,13 @@ bool HasPrefix(const CatalogueDocument& doc, std::string_view prefix) {
 }  // namespace
 
 CatalogueCheck::Kind CatalogueCheck::KindOf(const CatalogueDocument& doc) {
-  if (doc.values.count("IntCrossPromoFirst") || HasPrefix(doc, "PortIntImage") ||
+  if (doc.Has("IntCrossPromoFirst") || HasPrefix(doc, "PortIntImage") ||
       HasPrefix(doc, "landIntImage") || HasPrefix(doc, "BgColor"))
     return Kind::Interstitial;
-  if (doc.values.count("BannerRefreshTime") || HasPrefix(doc, "PortBannerImage") ||
+  if (doc.Has("BannerRefreshTime") || HasPrefix(doc, "PortBannerImage") ||
       HasPrefix(doc, "landBannerImage"))
     return Kind::Banner;
-  if (doc.values.count("SplashRefreshTime") || HasPrefix(doc, "PortSplashImage") ||
+  if (doc.Has("SplashRefreshTime") || HasPrefix(doc, "PortSplashImage") ||
       HasPrefix(doc, "landSplashImage"))
     return Kind::Splash;
   return Kind::Root;
@@ -44,8 +44,11 @@ CatalogueCheck CatalogueCheck::Run(const CatalogueDocument& doc, std::string_vie
   CatalogueCheck c;
   c.kind = KindOf(doc);
   if (c.kind == Kind::Root) return c;
-  const auto& d = doc.values;
-  auto has = [&](const std::string& k) { return d.count(k) != 0; };
+  auto has = [&](const std::string& k) { return doc.Has(k); };
+  struct {
+    const CatalogueDocument& doc;
+    const std::string& at(const std::string& k) const { return doc.Value(k); }
+  } d{doc};
   bool inter = c.kind == Kind::Interstitial;
   std::string port =
       inter ? "PortIntImage" : (c.kind == Kind::Banner ? "PortBannerImage" : "PortSplashImage");

@@ -1,11 +1,16 @@
 #pragma once
 // The cross-promotion ad manager: the shared interstitial and banner lists the catalogue loader
-// fills, and the requests that make an interstitial or banner ready.
+// fills, the full-screen interstitial that rotates over them, the banner that rotates on its
+// timer, and the rate-us dialog. Its object survives scene loads; children: 0 the rate-us dialog
+// (not used by the code), 1 the banner (an image), 2 the interstitial panel (an image tinted with
+// the entry's colour, whose first child shows the picture).
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "platform/audio/audio_source.h"
 #include "platform/core/component.h"
 #include "platform/core/object.h"
 #include "platform/net/web_requests.h"
@@ -32,8 +37,13 @@ class CP_AdsManager : public Component {
   static inline int bannerShownID = 0;
   static inline int BannerFirstTime = 0;
   static inline SpritePtr LoadedBanner;
+  static inline bool InterstitialShowed = false;
+  static inline int linkNumber = 0;  // the current interstitial entry
+  static inline SpritePtr LoadedInst;
 
   Ref<GameObject> rateUsDB;  // the rate-us dialog
+  // This game's own store entry, which the rate-us dialog's "Rate" opens.
+  std::string ratePackage = "com.nightjarlodge.wakehouse";
 
   void Awake() override;
   void OnDestroy() override;
@@ -53,21 +63,39 @@ class CP_AdsManager : public Component {
   WebLimits pictureLimits;
   int bannerRequests = 0;  // calls of RequestBanner, for the log and tests
 
+  // The interstitial, shown only while "CPF" is "true": a tap opens the entry's store page, the
+  // close button or the back key (0.5 s later) closes it; either moves on to the next entry.
+  void ShowInterstitial();
+  void ShowCustomInterstitial();
+  bool InterstitialIsLoaded() const { return LoadedInst != nullptr; }
+  bool InterstitialShowing() const { return InterstitialShowed; }
   void RequestInterstitial();
-  int interstitialRequests = 0;
+  void LoadingInterstitial();
+  void UpdateIntList(int index);
+  void ClickInterstitial();
+  void CancelInterstitial();
+  void HideInterstitial();
+  int interstitialRequests = 0;  // calls of RequestInterstitial, for tests
   // The rate-us dialog opens only from the app's second start on, and not once rated.
   void ShowRateUsDB();
   void CloseRateUsDB();
+  void RateUs();
 
   static bool IsAppInstalled(std::string_view bundleID);
   // A catalogue colour: RRGGBB or RRGGBBAA hex digits (either case), "#" or "0x" anywhere
-  // removed, white space around the whole; nothing when the text is no such colour.
+  // removed, white space around the whole; nothing when fewer than six digits or a pair read is
+  // no hex.
   static std::optional<Color> hexToColor(std::string_view hex);
 
  private:
   static PictureRotation& BannerRotation();
-  GameObject* BannerObject() const;
-  TimedSequence DownloadBanner(std::string url);
+  GameObject* Child(int index) const;
+  GameObject* BannerObject() const { return Child(1); }
+  // While the interstitial covers the screen the game's sounds are silent and its input is held.
+  void Silence();
+  void RestoreSound();
+  void RestoreVolumes();
+  std::vector<std::pair<Ref<AudioSource>, float>> silenced_;  // with their volumes
 };
 
 }  // namespace wh

@@ -10,6 +10,7 @@
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
 #include "promo/cp_ads_manager.h"
+#include "promo/picture_download.h"
 #include "promo/splash_ads_manager.h"
 
 namespace wh {
@@ -41,10 +42,6 @@ WH_COMPONENT(FetchAdsData) {
 
 namespace {
 
-bool Has(const std::map<std::string, std::string>& m, const std::string& k) {
-  return m.count(k) != 0;
-}
-
 bool Portrait() {
   return Screen::orientation() == ScreenOrientation::Portrait;
 }
@@ -62,17 +59,8 @@ WebLimits FetchAdsData::DefaultLimits(size_t maxBytes) {
   return l;
 }
 
-SpritePtr FetchAdsData::DecodePicture(const WebReply& reply, std::string* error) {
-  if (!reply.ok) {
-    *error = reply.error;
-    return nullptr;
-  }
-  return Sprite::Decode(reinterpret_cast<const uint8_t*>(reply.body.data()), reply.body.size(),
-                        reply.url, error);
-}
-
 std::map<std::string, std::string> FetchAdsData::manipulateXMLString(const std::string& xmlFile) {
-  return CatalogueDocument::Read(xmlFile).values;
+  return CatalogueDocument::Read(xmlFile).ToMap();
 }
 
 std::string FetchAdsData::Resolve(const std::string& base, const std::string& address) {
@@ -108,10 +96,12 @@ std::string FetchAdsData::RootAddress() const {
         return doc->root["mainPlistUrl"].get<std::string>();
     }
   }
-  if (!mainPlistUrl.empty()) return mainPlistUrl;
+  std::string address = mainPlistUrl.empty() ? "promo/root.plist" : mainPlistUrl;
+  if (address.find("://") != std::string::npos) return address;
+  // A plain path names a catalogue among the game's assets, wherever they are installed.
   std::string assets = engine().options().assetsDir;
   if (assets.empty()) assets = DefaultAssetsDir();
-  return "file://" + std::filesystem::absolute(assets).string() + "/promo/root.plist";
+  return "file://" + std::filesystem::absolute(assets).string() + "/" + address;
 }
 
 void FetchAdsData::Start() {
@@ -135,7 +125,7 @@ bool FetchAdsData::ReadReply(const std::string& step) {
     Log::Errorf("cross-promotion: {} document not read, stopping: {}", step, doc.error);
     return false;
   }
-  ratingDictionary = std::move(doc.values);
+  ratingDictionary = std::move(doc);
   return true;
 }
 
@@ -155,17 +145,17 @@ bool FetchAdsData::KeepEntries(const std::string& countKey, const std::string& p
   (splash ? SplashAdsManager::totalSplashLinks : CP_AdsManager::totalBannerLinks) = total;
   for (int i = 0; i < total; ++i) {
     std::string n = std::to_string(i), game = "Game" + n, cat = Category + n;
-    if (!Has(d, game) || !Has(d, cat)) continue;
-    bool installed = splash ? SplashAdsManager::IsAppInstalled(d.at(game))
-                            : CP_AdsManager::IsAppInstalled(d.at(game));
-    if (installed || d.at(cat) != NameOf(GameCategoriesList)) continue;
+    if (!d.Has(game) || !d.Has(cat)) continue;
+    bool installed = splash ? SplashAdsManager::IsAppInstalled(d.Value(game))
+                            : CP_AdsManager::IsAppInstalled(d.Value(game));
+    if (installed || d.Value(cat) != NameOf(GameCategoriesList)) continue;
     std::string pic = (Portrait() ? portKey : landKey) + n;
-    if (!Has(d, pic)) {
+    if (!d.Has(pic)) {
       Log::Errorf("cross-promotion: {}: entry {} has no '{}', stopping", www->url, i, pic);
       return false;
     }
-    packages.push_back(d.at(game));
-    links.push_back(Resolve(root_, d.at(pic)));
+    packages.push_back(d.Value(game));
+    links.push_back(Resolve(root_, d.Value(pic)));
   }
   (splash ? SplashAdsManager::totalSplashLinks : CP_AdsManager::totalBannerLinks) =
       static_cast<int>(links.size());
@@ -181,7 +171,10 @@ TimedSequence FetchAdsData::Load(std::string root) {
   auto fetch = [&](const std::string& address, const WebLimits& limits) {
     return WebRequests::Get().Fetch(Resolve(root_, address), limits);
   };
-  auto stop = [this] { finished = true; };
+  auto stop = [this] {
+    finished = true;
+    examiningInterstitials = false;
+  };
 
   www = fetch(root, documentLimits);
   while (!www->done) co_await NextFrame();
@@ -190,12 +183,12 @@ TimedSequence FetchAdsData::Load(std::string root) {
     co_return stop();
   }
   if (!ReadReply("root")) co_return stop();
-  if (Has(ratingDictionary, InterstitialLinks))
-    prefs.SetString("InterstitialLink", ratingDictionary[InterstitialLinks]);
-  if (Has(ratingDictionary, SplashLinks))
-    prefs.SetString("SplashLinks", ratingDictionary[SplashLinks]);
-  if (Has(ratingDictionary, BannerLinks))
-    prefs.SetString("BannerLink", ratingDictionary[BannerLinks]);
+  if (ratingDictionary.Has(InterstitialLinks))
+    prefs.SetString("InterstitialLink", ratingDictionary.Value(InterstitialLinks));
+  if (ratingDictionary.Has(SplashLinks))
+    prefs.SetString("SplashLinks", ratingDictionary.Value(SplashLinks));
+  if (ratingDictionary.Has(BannerLinks))
+    prefs.SetString("BannerLink", ratingDictionary.Value(BannerLinks));
 
   // Banner, then splash: a failed request leaves that kind empty and the chain goes on.
   struct Kind {
@@ -212,9 +205,10 @@ TimedSequence FetchAdsData::Load(std::string root) {
     while (!www->done) co_await NextFrame();
     if (www->ok) {
       if (!ReadReply(k.name)) co_return stop();
-      if (Has(ratingDictionary, NumberOfGames))
-        prefs.SetString(k.countPref, ratingDictionary[NumberOfGames]);
-      if (Has(ratingDictionary, k.period)) prefs.SetString(k.period, ratingDictionary[k.period]);
+      if (ratingDictionary.Has(NumberOfGames))
+        prefs.SetString(k.countPref, ratingDictionary.Value(NumberOfGames));
+      if (ratingDictionary.Has(k.period))
+        prefs.SetString(k.period, ratingDictionary.Value(k.period));
       if (!KeepEntries(k.countPref, k.port, k.land, k.splash)) co_return stop();
     } else {
       Log::Warningf("cross-promotion: {} document failed: {}", k.name, www->error);
@@ -235,49 +229,48 @@ TimedSequence FetchAdsData::Load(std::string root) {
     co_return stop();
   }
   if (!ReadReply("interstitial")) co_return stop();
-  const auto d = ratingDictionary;
-  if (Has(d, IntCrossPromoFirst))
-    prefs.SetString(CPF, d.at(IntCrossPromoFirst));
+  const CatalogueDocument& d = ratingDictionary;
+  if (d.Has(IntCrossPromoFirst))
+    prefs.SetString(CPF, d.Value(IntCrossPromoFirst));
   else
     Log::Infof("Interstitial No Key");
-  if (Has(d, Repeat)) prefs.SetString(Repeat, d.at(Repeat));
+  if (d.Has(Repeat)) prefs.SetString(Repeat, d.Value(Repeat));
   int count = 0;
-  if (!Has(d, NumberOfGames) || !CatalogueDocument::ParseCount(d.at(NumberOfGames), &count)) {
+  if (!d.Has(NumberOfGames) || !CatalogueDocument::ParseCount(d.Value(NumberOfGames), &count)) {
     Log::Errorf("cross-promotion: {}: no whole '{}', no interstitial entries", www->url,
                 NumberOfGames);
     co_return stop();
   }
   for (int i = 0; i < count; ++i)
-    if (!Has(d, Category + std::to_string(i))) {
+    if (!d.Has(Category + std::to_string(i))) {
       Log::Errorf("cross-promotion: {}: entry {} has no '{}', no interstitial entries", www->url, i,
                   Category + std::to_string(i));
       co_return stop();
     }
-  prefs.SetString(NOIG, d.at(NumberOfGames));
+  prefs.SetString(NOIG, d.Value(NumberOfGames));
   myLocalCounter = 0;
   CP_AdsManager::totalInterstitialLinks = count;
+  examiningInterstitials = true;
 
   auto& packages = CP_AdsManager::interstitialPackages;
   auto& colours = CP_AdsManager::bgColorsList;
   auto& pictures = CP_AdsManager::interstitalLinks;
   for (;;) {
     std::string n = std::to_string(myLocalCounter), game = "Game" + n, cat = Category + n;
-    if (!Has(d, game) || !Has(d, cat)) break;
-    if (!CP_AdsManager::IsAppInstalled(d.at(game)) && d.at(cat) == NameOf(GameCategoriesList)) {
+    if (!d.Has(game) || !d.Has(cat)) break;
+    if (!CP_AdsManager::IsAppInstalled(d.Value(game)) &&
+        d.Value(cat) == NameOf(GameCategoriesList)) {
       std::string pic = (Portrait() ? PortIntImage : landIntImage) + n;
-      if (!Has(d, BgColor + n) || !Has(d, pic)) {
+      if (!d.Has(BgColor + n) || !d.Has(pic)) {
         Log::Errorf("cross-promotion: {}: entry {} has no '{}', stopping", www->url, myLocalCounter,
-                    Has(d, pic) ? BgColor + n : pic);
+                    d.Has(pic) ? BgColor + n : pic);
         co_return stop();
       }
-      packages.push_back(d.at(game));
-      colours.push_back(d.at(BgColor + n));
-      www = fetch(d.at(pic), pictureLimits);
-      while (!www->done) co_await NextFrame();
-      std::string error;
-      SpritePtr sprite = DecodePicture(*www, &error);
-      www->body.clear();
-      if (sprite) {
+      packages.push_back(d.Value(game));
+      colours.push_back(d.Value(BgColor + n));
+      PictureDownload picture(Resolve(root_, d.Value(pic)), pictureLimits);
+      while (!picture.Done()) co_await NextFrame();
+      if (SpritePtr sprite = picture.sprite) {
         pictures.push_back(sprite);
         if (pictures.size() == 1) {
           if (CP_AdsManager::cp)
@@ -287,7 +280,7 @@ TimedSequence FetchAdsData::Load(std::string root) {
         }
       } else {
         // A blank ad that opens a store page helps nobody: the entry leaves the rotation.
-        Log::Warningf("cross-promotion: picture of {} left out: {}", d.at(game), error);
+        Log::Warningf("cross-promotion: picture of {} left out: {}", d.Value(game), picture.error);
         packages.pop_back();
         colours.pop_back();
       }

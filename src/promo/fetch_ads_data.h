@@ -34,12 +34,13 @@ class FetchAdsData : public Component {
   std::string SplashRefreshTime = "SplashRefreshTime";
   std::string PortSplashImage = "PortSplashImage", landSplashImage = "landSplashImage";
   std::string SplashLinks = "SplashLinks";
-  // Address of the root document. Empty: the catalogue shipped in assets/promo/. The data
-  // folder's promo.json ({"mainPlistUrl": "..."}) overrides it.
+  // Address of the root document: http(s), file://, or a path within the game's assets (the
+  // shipped catalogue is "promo/root.plist", also taken when empty). The data folder's promo.json
+  // ({"mainPlistUrl": "..."}) overrides it.
   std::string mainPlistUrl;
   gameCategories GameCategoriesList = gameCategories::puzzle;
   std::shared_ptr<WebReply> www;
-  std::map<std::string, std::string> ratingDictionary;
+  CatalogueDocument ratingDictionary;  // the last document read
   int myLocalCounter = 0;
 
   // Limits of every document and picture request (tests shorten them).
@@ -49,6 +50,7 @@ class FetchAdsData : public Component {
   bool finished = false;
 
   void Start() override;
+  void OnDestroy() override { examiningInterstitials = false; }
 
   // The map from key to value of one document; empty when the document cannot be read.
   static std::map<std::string, std::string> manipulateXMLString(const std::string& xmlFile);
@@ -60,9 +62,8 @@ class FetchAdsData : public Component {
 
   // The loaded catalogue is a local one (file://): its pictures may be local files too.
   static inline bool catalogueIsLocal = false;
-  // The picture of a finished download, decoded within the sprite caps (centre pivot); null with
-  // the reason when the download failed or the bytes are no acceptable picture.
-  static SpritePtr DecodePicture(const WebReply& reply, std::string* error);
+  // A loader is examining interstitial entries: the lists may still grow.
+  static inline bool examiningInterstitials = false;
   // The limits of the game's requests for a reply of at most `maxBytes`.
   static WebLimits DefaultLimits(size_t maxBytes);
 

@@ -6,6 +6,8 @@
 #include "platform/core/preferences_store.h"
 #include "platform/ui/image.h"
 #include "promo/catalogue_document.h"
+#include "promo/fetch_ads_data.h"
+#include "promo/picture_download.h"
 
 namespace wh {
 
@@ -37,6 +39,18 @@ bool PictureRotation::Arrived(SpritePtr sprite) {
   if (firstTime != 0) return false;
   firstTime = 1;
   return true;
+}
+
+TimedSequence PictureRotation::Download(std::string url, WebLimits limits,
+                                        std::function<void()> first) {
+  limits.allowFile = FetchAdsData::catalogueIsLocal;
+  PictureDownload picture(url, limits);
+  while (!picture.Done()) co_await NextFrame();
+  if (!picture.sprite) {
+    Log::Warningf("cross-promotion: {} picture {} not shown: {}", what, url, picture.error);
+    co_return;
+  }
+  if (Arrived(std::move(picture.sprite))) first();
 }
 
 bool PictureRotation::Show(Component& owner, GameObject* object, bool visible) {

@@ -3,10 +3,12 @@
 // screen, "ShowX" swaps it in every period (a repeating chain of delayed calls), an entry whose
 // app got installed is dropped at its turn, and a tap opens the store page of the entry on
 // screen. This holds the steps; each manager keeps its own named state and calls them.
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/core/component.h"
+#include "platform/net/web_requests.h"
 #include "platform/ui/sprite.h"
 
 namespace wh {
@@ -31,6 +33,9 @@ struct PictureRotation {
   bool Drop(int index);
   // Takes a downloaded picture; true when it is the run's first, to be shown at once.
   bool Arrived(SpritePtr sprite);
+  // Downloads the picture at `url` and takes it (a picture that fails is not shown, with one
+  // warning); `first` runs when it is the run's first. Started on the manager that owns it.
+  TimedSequence Download(std::string url, WebLimits limits, std::function<void()> first);
   // Puts the ready picture on `object` (shown when `visible`) and schedules the next swap on
   // `owner`; false when there is no entry at all (nothing more to do).
   bool Show(Component& owner, GameObject* object, bool visible);

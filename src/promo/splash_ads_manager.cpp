@@ -13,6 +13,7 @@ namespace wh {
 
 WH_COMPONENT(SplashAdsManager) {
   t.Field("SplashObject", &SplashAdsManager::SplashObject)
+      .Field("rotateOnStart", &SplashAdsManager::rotateOnStart)
       .Op("RequestSplash", &SplashAdsManager::RequestSplash)
       .Op("ShowSplash", &SplashAdsManager::ShowSplash)
       .Op("ShowSplashVisual", &SplashAdsManager::ShowSplashVisual)
@@ -23,6 +24,15 @@ WH_COMPONENT(SplashAdsManager) {
 void SplashAdsManager::Awake() {
   cp = this;
   pictureLimits = FetchAdsData::DefaultLimits(4u << 20);
+}
+
+void SplashAdsManager::Start() {
+  if (rotateOnStart) StartSequence(RotateWhenFilled());
+}
+
+TimedSequence SplashAdsManager::RotateWhenFilled() {
+  while (totalSplashLinks < 1 || splashLinks.empty()) co_await NextFrame();
+  RequestSplash();
 }
 
 void SplashAdsManager::OnDestroy() {
@@ -47,20 +57,9 @@ void SplashAdsManager::RequestSplash() {
   if (dropped >= 0)
     UpdateSplashList(dropped);
   else if (!url.empty())
-    StartSequence(Download(url));
-}
-
-TimedSequence SplashAdsManager::Download(std::string url) {
-  pictureLimits.allowFile = FetchAdsData::catalogueIsLocal;
-  auto reply = WebRequests::Get().Fetch(url, pictureLimits);
-  while (!reply->done) co_await NextFrame();
-  std::string error;
-  SpritePtr sprite = FetchAdsData::DecodePicture(*reply, &error);
-  if (!sprite) {
-    Log::Warningf("cross-promotion: splash picture {} not shown: {}", url, error);
-    co_return;
-  }
-  if (Rotation().Arrived(sprite) && SplashIsLoaded()) ShowSplash();
+    StartSequence(Rotation().Download(url, pictureLimits, [this] {
+      if (SplashIsLoaded()) ShowSplash();
+    }));
 }
 
 void SplashAdsManager::ShowSplash() {

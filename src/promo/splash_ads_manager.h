@@ -29,9 +29,12 @@ class SplashAdsManager : public Component {
   static inline int totalSplashLinks = 0;
 
   Ref<GameObject> SplashObject;  // holds the Image the picture goes on
+  // Starts the rotation by itself once the catalogue loader has filled the splash lists.
+  bool rotateOnStart = false;
   WebLimits pictureLimits;
 
   void Awake() override;
+  void Start() override;
   void OnDestroy() override;
 
   void RequestSplash();
@@ -47,7 +50,7 @@ class SplashAdsManager : public Component {
 
  private:
   static PictureRotation& Rotation();
-  TimedSequence Download(std::string url);
+  TimedSequence RotateWhenFilled();
 };
 
 }  // namespace wh

@@ -106,7 +106,11 @@ TEST(CatalogueDocument, ReadsAsTheGameDoes) {
     } else {
       EXPECT_TRUE(doc.ok()) << doc.error;
       EXPECT_EQ(doc.pairs, c.want);
-      EXPECT_EQ(doc.values.size(), c.want.size());
+      for (const auto& [k, v] : c.want) {
+        ASSERT_TRUE(doc.Find(k)) << k;
+        EXPECT_EQ(*doc.Find(k), v);
+      }
+      EXPECT_FALSE(doc.Find("NoSuchKey"));
     }
   }
 }

@@ -19,7 +19,9 @@ TEST(CP_AdsManager, HexToColorReadsCatalogueColours) {
       {"0x#00000000", 0, 0, 0, 0},
       {"#FFF", -1, 0, 0, 0},
       {"#GG0000", -1, 0, 0, 0},
-      {"#FF88001", -1, 0, 0, 0},
+      {"#FF88001", 255, 136, 0, 255},    // past the sixth digit only an eighth counts
+      {"#FF8800zz", -1, 0, 0, 0},        // an alpha pair that is no hex
+      {"#FF8800zzz", 255, 136, 0, 255},  // not eight: alpha is not read
       {"", -1, 0, 0, 0},
       {"FF 88 00", -1, 0, 0, 0},
   };

@@ -44,6 +44,7 @@ class PromoTest : public EngineTest {
  protected:
   // The loader on its own: the manager's banner rotation (tested apart) would add downloads.
   PromoTest() {
+    ResetState();
     AppControllerAds::isAdMobBannerShowing = true;
     Application::appSearchDirsOverride = {data.path() + "/apps"};
     Screen::SetSize(1280, 720);
@@ -52,6 +53,20 @@ class PromoTest : public EngineTest {
     AppControllerAds::isAdMobBannerShowing = false;
     Application::appSearchDirsOverride.clear();
     Screen::SetSize(1280, 720);
+  }
+  // The managers' shared state lives for the process; each test starts as a run does.
+  static void ResetState() {
+    CP_AdsManager::InterstitialShowed = CP_AdsManager::BannerShowed = false;
+    CP_AdsManager::linkNumber = CP_AdsManager::bannerShownID = CP_AdsManager::BannerFirstTime = 0;
+    CP_AdsManager::bannerlinkNumber = -1;
+    CP_AdsManager::LoadedInst = CP_AdsManager::LoadedBanner = nullptr;
+    CP_AdsManager::totalInterstitialLinks = CP_AdsManager::totalBannerLinks = 0;
+    SplashAdsManager::SplashShowed = false;
+    SplashAdsManager::SplashlinkNumber = -1;
+    SplashAdsManager::SplashShownID = SplashAdsManager::SplashFirstTime = 0;
+    SplashAdsManager::LoadedSplash = nullptr;
+    SplashAdsManager::totalSplashLinks = 0;
+    FetchAdsData::examiningInterstitials = FetchAdsData::catalogueIsLocal = false;
   }
   void Install(const std::string& id) {
     std::filesystem::create_directories(data.path() + "/apps/applications");

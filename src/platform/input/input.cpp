@@ -49,6 +49,7 @@ void Input::OnInput() {
   fed_ = std::move(fedNext_);
   fedNext_.clear();
   if (blocked_) fed_.clear();
+  backRaw_ = backQueued_;
   backDown_ = backQueued_ && !blocked_;
   backQueued_ = false;
   pointers_ = std::move(pointerQueue_);

@@ -49,6 +49,9 @@ class Input : public EngineService {
   bool GetButtonUp(std::string_view name) const;
   bool GetButton(std::string_view name) const;  // held
   bool GetBackKeyDown() const { return backDown_; }
+  // The back key even while game input is blocked: for whatever covers the screen and closes on
+  // it (a full-screen ad of the game's own).
+  bool GetBackKeyDownOverGame() const { return backRaw_; }
 
   // ---- virtual input registry ----
   // The axis is read through the pointer until unregistered, added to the other sources; a second
@@ -103,7 +106,7 @@ class Input : public EngineService {
   float Finite(std::string_view name, float value);
 
   std::map<std::string, bool, std::less<>> refused_;  // axes warned about a non-finite value
-  bool backQueued_ = false, backDown_ = false;
+  bool backQueued_ = false, backDown_ = false, backRaw_ = false;
   bool blocked_ = false;
   int focusQueued_ = -1;  // -1 no change
   bool focused_ = true;
