@@ -73,10 +73,6 @@ bool ChunksFit(const uint8_t* bytes, size_t size) {
 
 std::optional<Picture> DecodePng(const uint8_t* bytes, size_t size, const PictureLimits& limits,
                                  std::string* error) {
-  if (!ChunksFit(bytes, size)) {
-    *error = "damaged picture: a PNG chunk runs past the end of the file";
-    return std::nullopt;
-  }
   int w = 0, h = 0, comp = 0;
   int length = static_cast<int>(size);
   if (!stbi_info_from_memory(bytes, length, &w, &h, &comp)) {
@@ -85,6 +81,10 @@ std::optional<Picture> DecodePng(const uint8_t* bytes, size_t size, const Pictur
   }
   if (w <= 0 || h <= 0 || w > limits.maxSide || h > limits.maxSide) {
     *error = OverSize(w, h, limits.maxSide);
+    return std::nullopt;
+  }
+  if (!ChunksFit(bytes, size)) {
+    *error = "damaged picture: a PNG chunk runs past the end of the file";
     return std::nullopt;
   }
   std::unique_ptr<stbi_uc, void (*)(void*)> data(
