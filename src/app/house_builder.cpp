@@ -743,8 +743,10 @@ class Builder {
       }
       auto size =
           l.contains("size") ? Nums(l, "size", 3, ptr) : std::vector<double>{0.25, 0.3, 0.15};
+      json box = {{"type", "BoxCollider"}, {"size", V3(size[0], size[1], size[2])}};
+      if (l.value("deadBody", false)) box["center"] = V3(0, size[1] / 2, 0);  // on the floor
       json comps = json::array(
-          {{{"type", "BoxCollider"}, {"size", V3(size[0], size[1], size[2])}},
+          {box,
            {{"type", "Rigidbody"}, {"isKinematic", true}},
            {{"type", "InteractiveObjectName"}, {"objectName", StrOr(l, "label", name, ptr)}}});
       json lockObj = {{"name", name}, {"tag", "Interactive"}};
@@ -789,6 +791,17 @@ class Builder {
         f["children"].push_back(body);
         continue;
       }
+      // Opened, it drops and is put away, so that it lies in nobody's way.
+      double yaw = l.contains("yaw") ? Num(l, "yaw", ptr) : 0;
+      json keys =
+          json::array({json::array({0, V3(0, yaw, 0)}), json::array({1.0, V3(0, yaw, 35)})});
+      json clip = {
+          {"name", "LockOpen"},
+          {"length", 1.0},
+          {"tracks", json::array({{{"path", ""}, {"property", "rotation"}, {"keys", keys}}})},
+          {"events", json::array({{{"time", 1.0}, {"op", "HideLock"}}})}};
+      comps.push_back({{"type", "Animation"}, {"clips", json::array({clip})}});
+      lc["unlockAnim"] = "LockOpen";
       comps.push_back(lc);
       if (l.contains("saveId"))
         comps.push_back({{"type", "ObjectSaveID"},

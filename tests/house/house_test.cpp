@@ -11,10 +11,15 @@
 #include <nlohmann/json.hpp>
 
 #include "app/house_builder.h"
+#include "app/player_bot.h"
 #include "app/validate.h"
+#include "platform/core/game_object.h"
 #include "platform/core/paths.h"
+#include "platform/core/preferences_store.h"
+#include "platform/core/random.h"
 #include "platform/core/scene.h"
 #include "platform/navigation/nav_mesh.h"
+#include "services/ad_mediation.h"
 #include "support/engine_fixture.h"
 
 namespace wh::test {
@@ -159,6 +164,56 @@ TEST_F(HouseSceneTest, AHouseWithABrokenRuleIsRefusedNamingObjectAndRule) {
   std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(code, 1);
   EXPECT_NE(said.find("error: " + file + ": " + cases.back().expect), std::string::npos) << said;
+}
+
+}  // namespace
+}  // namespace wh::test
+
+namespace wh::test {
+namespace {
+
+// The bot plays a new game of the house (the tutorial already played) from the wake-up.
+class HouseBotTest : public EngineTest {
+ protected:
+  PlayerBot& Play(uint64_t seed, bool withEnemy, double minutes) {
+    Random::Seed(seed);
+    PreferencesStore::Get().SetString("TutorialPlayed", "true");
+    engine->service<AdMediation>().unattended = true;
+    PlayerBot& bot = engine->service<PlayerBot>();
+    LoadError err;
+    EXPECT_TRUE(engine->scenes().LoadNow("House", &err)) << err.ToString();
+    for (long f = 0; f < static_cast<long>(minutes * 3600) && !bot.escaped() && !bot.gameOver();
+         ++f) {
+      if (!withEnemy)
+        if (GameObject* e = engine->Find("Enemy"); e && e->activeSelf()) e->SetActive(false);
+      engine->Frame();
+    }
+    return bot;
+  }
+  // What the bot said, to see where it went wrong.
+  void PrintBotLines() const {
+    for (const LogLine& l : log->lines)
+      if (l.text.rfind("bot: ", 0) == 0 || l.text.rfind("Enemy: ", 0) == 0 ||
+          l.text.rfind("door: ", 0) == 0)
+        std::printf("[%6ld %8.2f] %s\n", static_cast<long>(l.frame), l.time, l.text.c_str());
+  }
+};
+
+std::string Tasks(const std::vector<int>& done) {
+  std::string s;
+  for (int t : done) s += std::to_string(t) + " ";
+  return s;
+}
+
+TEST_F(HouseBotTest, AloneTheBotPlaysEveryTaskInOrderToTheEscape) {
+  PlayerBot& bot =
+      Play(11, /*withEnemy=*/false, std::getenv("WH_MIN") ? std::atof(std::getenv("WH_MIN")) : 30);
+  std::vector<int> all;
+  for (int t = 0; t < 16; ++t) all.push_back(t);
+  EXPECT_EQ(Tasks(bot.tasksDone()), Tasks(all)) << "stuck at: " << bot.doing();
+  EXPECT_TRUE(bot.escaped());
+  EXPECT_EQ(log->Count("bot: task 15 done: Escape"), 1);
+  if (HasFailure()) PrintBotLines();
 }
 
 }  // namespace
