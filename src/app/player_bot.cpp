@@ -349,7 +349,8 @@ void PlayerBot::Steer(const Action& a) {
       break;
     case Action::Look:
     case Action::Press: {
-      if (Flat(p.player->transform().position(), a.to) > a.stop) {
+      Vec3 at = p.player->transform().position() - Vec3{0, 1, 0};
+      if (Flat(at, a.to) > a.stop || std::fabs(at.y - a.to.y) > 1.0f) {
         Walk(a.to, a.stop * 0.8f);
         break;
       }
