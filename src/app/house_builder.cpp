@@ -359,7 +359,7 @@ class Builder {
       std::string bName = between[1];
       Opening op;
       op.index = i;
-      op.width = NumOr(o, "width", 1.2, ptr);
+      op.width = NumOr(o, "width", NumOr(plan_, "doorWidth", 1.2, ""), ptr);
       op.at = Num(o, "at", ptr);
       op.full = o.value("full", false);
       op.floor = a.floor;

@@ -162,6 +162,7 @@ struct PlayerBot::Plan {
   Ref<GameObject> currentTarget;
   double thoughtAt = -10;
   Ref<GameObject> fleeTo;
+  double dangerUntil = -10;
   double fleeAt = -10;
 };
 
@@ -387,10 +388,6 @@ void PlayerBot::Steer(const Action& a) {
       }
       bool on = Aim(MiddleOf(a.target));
       GameObject* hit = p.interact->RayCastCheck();
-      if (std::getenv("WH_BOT_TRACE") && engine_.frameCount() % 30 == 0)
-        Say(fmt::format("TRACE aims at {} ({:.2f} {:.2f} {:.2f}) on {} hit {}", a.target->Path(),
-                        MiddleOf(a.target).x, MiddleOf(a.target).y, MiddleOf(a.target).z, on,
-                        hit ? hit->Path() : "nothing"));
       if (hit && Related(hit, a.target)) {
         if (a.kind == Action::Look) {
           for (auto& t : p.tasks)
@@ -483,7 +480,7 @@ void PlayerBot::OnInput() {
     return;
   }
   if (p.game && p.game->gameOverPanel && p.game->gameOverPanel->activeInHierarchy()) {
-    if (!over_) Say(fmt::format("game over after {} deaths", deaths_));
+    if (!over_) Say(fmt::format("game over after {} deaths", ++deaths_));
     over_ = true;
     Release();
     if (quitAtEnd && !engine_.quitRequested()) engine_.Quit(1);
@@ -513,12 +510,6 @@ void PlayerBot::OnInput() {
   }
 
   Vec3 feet = pc.transform().position() - Vec3{0, 1, 0};
-  if (std::getenv("WH_BOT_TRACE") && engine_.frameCount() % 60 == 0)
-    Say(fmt::format(
-        "TRACE at {:.1f} {:.1f} {:.1f} yaw {:.0f} path {} next {:.1f} {:.1f} {:.1f}: {}", feet.x,
-        feet.y, feet.z, pc.transform().eulerAngles().y, p.path.size(),
-        p.path.empty() ? 0.f : p.path.front().x, p.path.empty() ? 0.f : p.path.front().y,
-        p.path.empty() ? 0.f : p.path.front().z, doing_));
   // Hiding: in a hiding place, wait until she has gone; chased near one, get in.
   if (pc.hidePlace) {
     Release();
@@ -536,48 +527,6 @@ void PlayerBot::OnInput() {
   }
   // Chased: out of her sight, into the nearest hiding place; in her sight, away from her first
   // (she pulls out of a hiding place whoever she saw get in).
-  if (p.enemy && p.enemy->gameObject()->activeInHierarchy() &&
-      (p.enemy->chasePlayer || p.enemy->seePlayer || p.enemy->searchPlayer) &&
-      now - p.unhidAt > 6) {
-    Vec3 her = p.enemy->transform().position();
-    if (!p.enemy->seePlayer) {
-      HidePlace* best = nullptr;
-      float bestD = 6;
-      for (HidePlace* h : p.hides) {
-        if (!h || !h->outPlace || !h->gameObject()->activeInHierarchy()) continue;
-        Vec3 out = h->outPlace->transform.position() - Vec3{0, 1, 0};
-        float d = Flat(feet, out);
-        if (d < bestD && std::fabs(feet.y - out.y) < 1 && Flat(her, out) > d + 1)
-          best = h, bestD = d;
-      }
-      if (best) {
-        Vec3 out = best->outPlace->transform.position() - Vec3{0, 1, 0};
-        Steer({Action::Press, best->gameObject(), out, 1.0f, -2,
-               "chased: hides in " + best->gameObject()->Path()});
-        p.hiddenAt = now;
-        return;
-      }
-    }
-    // The way point farthest from her that is nearer to us than to her.
-    if (!p.fleeTo || now - p.fleeAt > 3 || Flat(feet, p.fleeTo->transform.position()) < 1) {
-      GameObject* far = nullptr;
-      float farD = 0;
-      for (GameObject* w : p.wayPoints) {
-        if (!w) continue;
-        Vec3 q = w->transform.position();
-        float dHer = Distance(her, q), dUs = Distance(feet, q);
-        if (dUs > 2 && dUs < dHer && dHer - dUs > farD) far = w, farD = dHer - dUs;
-      }
-      p.fleeTo = far;
-      p.fleeAt = now;
-    }
-    if (p.fleeTo) {
-      Steer({Action::Walk, p.fleeTo.get(), p.fleeTo->transform.position(), 0.5f, -2,
-             "seen: runs to " + p.fleeTo->Path()});
-      return;
-    }
-  }
-
   // The next step towards the first task not done, and what it needs first.
   std::function<std::optional<Action>(GameObject*, int)> take, openLock, openDoor;
   std::function<std::optional<Action>(GameObject*, int, Door*)> reach;
@@ -695,6 +644,52 @@ void PlayerBot::OnInput() {
     return pressOn(best, d->locked ? d->keyID : -2,
                    (d->locked ? "unlocks " : "opens ") + o->Path());
   };
+  // Near her on the same floor counts as chased: keep out of her way.
+  bool near = p.enemy && Distance(p.enemy->transform().position(), feet) < 6 &&
+              std::fabs(p.enemy->transform().position().y - feet.y) < 1.5f;
+  if (p.enemy && p.enemy->gameObject()->activeInHierarchy() &&
+      (p.enemy->chasePlayer || p.enemy->seePlayer || p.enemy->searchPlayer || near))
+    p.dangerUntil = now + 3;  // a while, so that it does not turn back at once
+  if (p.enemy && now < p.dangerUntil && now - p.unhidAt > 6) {
+    Vec3 her = p.enemy->transform().position();
+    if (!p.enemy->seePlayer) {
+      HidePlace* best = nullptr;
+      float bestD = 6;
+      for (HidePlace* h : p.hides) {
+        if (!h || !h->outPlace || !h->gameObject()->activeInHierarchy()) continue;
+        Vec3 out = h->outPlace->transform.position() - Vec3{0, 1, 0};
+        float d = Flat(feet, out);
+        if (d < bestD && std::fabs(feet.y - out.y) < 1 && Flat(her, out) > d + 1)
+          best = h, bestD = d;
+      }
+      if (best) {
+        Vec3 out = best->outPlace->transform.position() - Vec3{0, 1, 0};
+        Steer({Action::Press, best->gameObject(), out, 1.0f, -2,
+               "chased: hides in " + best->gameObject()->Path()});
+        p.hiddenAt = now;
+        return;
+      }
+    }
+    // The way point farthest from her that is nearer to us than to her.
+    if (!p.fleeTo || now - p.fleeAt > 3 || Flat(feet, p.fleeTo->transform.position()) < 1) {
+      GameObject* far = nullptr;
+      float farD = 0;
+      for (GameObject* w : p.wayPoints) {
+        if (!w) continue;
+        Vec3 q = w->transform.position();
+        float dHer = Distance(her, q), dUs = Distance(feet, q);
+        if (dUs > 2 && dUs < dHer && dHer - dUs > farD) far = w, farD = dHer - dUs;
+      }
+      p.fleeTo = far;
+      p.fleeAt = now;
+    }
+    if (p.fleeTo) {
+      Steer({Action::Walk, p.fleeTo.get(), p.fleeTo->transform.position(), 0.5f, -2,
+             "seen: runs to " + p.fleeTo->Path()});
+      return;
+    }
+  }
+
   // Thinks again a few times a second, or when its target is gone.
   bool targetGone = p.current.target && !p.currentTarget;
   if (now - p.thoughtAt < 0.25 && !targetGone && p.current.kind != Action::Drop) {

@@ -3,6 +3,7 @@
 // walked to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -213,6 +214,28 @@ TEST_F(HouseBotTest, AloneTheBotPlaysEveryTaskInOrderToTheEscape) {
   EXPECT_EQ(Tasks(bot.tasksDone()), Tasks(all)) << "stuck at: " << bot.doing();
   EXPECT_TRUE(bot.escaped());
   EXPECT_EQ(log->Count("bot: task 15 done: Escape"), 1);
+  if (HasFailure()) PrintBotLines();
+}
+
+// With her about: the tasks one by one, a death taken and play going on after it, to the escape
+// or to the last day.
+TEST_F(HouseBotTest, WithTheEnemyTheBotPlaysOnAfterADeath) {
+  PlayerBot& bot = Play(5, /*withEnemy=*/true, 8);
+  const std::vector<int>& done = bot.tasksDone();
+  // Each task once; she may do one out of turn (unlocking the library door on her way).
+  std::vector<int> sorted = done;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_TRUE(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) << Tasks(done);
+  EXPECT_GE(done.size(), 5u) << Tasks(done);
+  EXPECT_GE(bot.deaths(), 1);
+  // Something was done after the first death.
+  long died = -1, after = -1;
+  for (const LogLine& l : log->lines) {
+    if (died < 0 && l.text.rfind("bot: died", 0) == 0) died = l.frame;
+    if (died >= 0 && l.frame > died && l.text.find(" done: ") != std::string::npos) after = l.frame;
+  }
+  EXPECT_GT(after, died);
+  EXPECT_TRUE(bot.escaped() || bot.gameOver());
   if (HasFailure()) PrintBotLines();
 }
 
