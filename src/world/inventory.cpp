@@ -40,8 +40,9 @@ void Inventory::Awake() {
   EnableDropButton(false);
   CurrentItemID = -1;
   GameController::Instance->ref_Inventory = this;
-  // A held item rides in front of the body on its own layer; it must not stop the body walking.
-  if (itemCameraLayerID != gameObject()->layer)
+  // A held item rides in front of the body on its own layer (never the default one, which the
+  // floors are on); it must not stop the body walking.
+  if (itemCameraLayerID > 0 && itemCameraLayerID != gameObject()->layer)
     Physics::IgnoreLayerCollision(gameObject()->layer, itemCameraLayerID);
 }
 
