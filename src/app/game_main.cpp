@@ -61,6 +61,7 @@ int Run(const GameOptions& opt) {
   std::string scene = opt.scene;
   if (opt.autoplay) {
     engine.service<PlayerBot>().quitAtEnd = headless;
+    engine.service<AdMediation>().unattended = true;  // the bot does not look for an ad's X
     if (scene.empty()) scene = "House";
   }
   // Windowed runs play the house until the game's own scenes lead the build list.
