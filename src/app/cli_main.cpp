@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/house_builder.h"
 #include "app/validate.h"
 #include "platform/audio/audio.h"
 #include "platform/bridge/application.h"
@@ -27,6 +28,10 @@ const char* kUsage =
     "  save print FILE [--scene NAME]\n"
     "                           write the document the game would save for the values it reads\n"
     "                           (kinds from the scene's saved objects when a scene is named)\n"
+    "  house build|check [PLAN] [SCENE]\n"
+    "                           write the house scene from its plan (default\n"
+    "                           assets/house/house.plan.json to assets/scenes/House.scene.json),\n"
+    "                           or check that the committed scene is what the plan makes\n"
     "  catalogue [--category NAME] FILE|URL\n"
     "                           read one cross-promotion catalogue document as the game does:\n"
     "                           its keys and values, then the entries kept for the category\n"
@@ -174,6 +179,7 @@ int main(int argc, char** argv) {
   if (cmd == "analytics") return Analytics(args);
   if (cmd == "save") return Save(args);
   if (cmd == "catalogue") return Catalogue(args);
+  if (cmd == "house") return wh::HouseCommand(wh::DefaultAssetsDir(), args);
   std::fprintf(stderr, "wakehouse-cli: unknown command '%s'\n%s", cmd.c_str(), kUsage);
   return 2;
 }

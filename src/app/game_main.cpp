@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/options.h"
+#include "app/player_bot.h"
 #include "app/scenario.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -58,6 +59,11 @@ int Run(const GameOptions& opt) {
   }
 
   std::string scene = opt.scene;
+  if (opt.autoplay) {
+    engine.service<PlayerBot>().quitAtEnd = headless;
+    engine.service<AdMediation>().unattended = true;  // the bot does not look for an ad's X
+    if (scene.empty()) scene = "House";
+  }
   // Windowed runs play the house until the game's own scenes lead the build list.
   if (scene.empty() && !headless &&
       (engine.scenes().buildList().empty() || engine.scenes().buildList().front() == "Demo"))
@@ -81,7 +87,8 @@ int Run(const GameOptions& opt) {
     code = RunWindowed(engine, wo);
   } else {
     long frames = opt.frames;
-    if (frames < 0 && !scenario) frames = kHeadlessDemoFrames;
+    if (frames < 0 && !scenario)
+      frames = opt.autoplay ? PlayerBot::kMaxFrames : kHeadlessDemoFrames;
     for (long f = 0; (frames < 0 || f < frames) && !engine.quitRequested(); ++f) engine.Frame();
     code = engine.exitCode();
     // A headless run draws its screenshot offscreen, where EGL allows.

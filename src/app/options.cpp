@@ -15,6 +15,8 @@ const char* kGameUsage =
     "  --screenshot PATH   write a PNG of the last frame (windowed)\n"
     "  --render-scale S    draw the 3D scene at S (0.25..1) of the window's size; default\n"
     "                      auto: lower while frames miss 60 fps, back up when they fit\n"
+    "  --autoplay          the player bot plays the house to the escape, logging each task;\n"
+    "                      headless, the run ends there (exit 0) or at game over (exit 1)\n"
     "  --log-json          log as JSON lines on stderr\n"
     "  --state-hash        print a hash of the game's state at the end (equal runs, equal hash)\n"
     "  --help              this text\n";
@@ -47,6 +49,8 @@ std::optional<GameOptions> ParseGameOptions(const std::vector<std::string>& args
       o.headless = true;
     else if (a == "--log-json")
       o.logJson = true;
+    else if (a == "--autoplay")
+      o.autoplay = true;
     else if (a == "--state-hash")
       o.stateHash = true;
     else if (a == "--help" || a == "-h")

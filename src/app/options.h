@@ -14,6 +14,7 @@ struct GameOptions {
   double renderScale = 0;  // --render-scale: 0 adapts, else the pinned share (0.25..1)
   bool logJson = false;
   bool stateHash = false;
+  bool autoplay = false;  // the player bot plays (the house, unless --scene names another)
   bool help = false;
 };
 

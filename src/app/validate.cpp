@@ -1,12 +1,208 @@
 #include "app/validate.h"
 
-#include <cstdio>
+#include <fmt/format.h>
 
+#include <cstdio>
+#include <map>
+#include <set>
+
+#include "actors/enemy.h"
+#include "actors/enemy_call.h"
+#include "actors/hide_place.h"
+#include "actors/trigger_events.h"
+#include "gameplay/game_controll.h"
+#include "gameplay/hint_manager.h"
 #include "platform/core/engine.h"
+#include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
+#include "platform/navigation/nav_mesh.h"
+#include "platform/physics/rigidbody.h"
+#include "save/object_save_id.h"
+#include "world/door.h"
+#include "world/door_siders.h"
+#include "world/interactive_object_name.h"
+#include "world/inventory_id.h"
+#include "world/inventory_panel.h"
+#include "world/item.h"
+#include "world/items_database.h"
+#include "world/lock.h"
 
 namespace wh {
+namespace {
+
+// Every component of a kind in the scene, active or not: a rule holds for objects shown later too.
+template <class T>
+std::vector<T*> All(Engine& engine) {
+  std::vector<T*> out;
+  engine.ForEachObject([&](GameObject& o) {
+    for (T* t : o.GetComponents<T>()) out.push_back(t);
+  });
+  return out;
+}
+
+std::string PathOf(const Component* c) {
+  return c->gameObject()->Path();
+}
+
+}  // namespace
+
+std::vector<std::string> SceneRuleProblems(Engine& engine) {
+  std::vector<std::string> out;
+  auto say = [&](const std::string& path, const std::string& rule) {
+    out.push_back(path + ": " + rule);
+  };
+  std::vector<ItemsDatabase*> dbs = All<ItemsDatabase>(engine);
+  std::vector<InventoryPanel*> panels = All<InventoryPanel>(engine);
+  std::map<int, std::vector<std::string>> itemSaveIds;
+  for (Item* it : All<Item>(engine)) {
+    if (!it->adInInventory) continue;
+    GameObject* o = it->gameObject();
+    std::string p = o->Path();
+    if (ObjectSaveID* s = o->GetComponent<ObjectSaveID>())
+      itemSaveIds[s->objectID].push_back(p);
+    else
+      say(p, "a collectable needs a save identity (ObjectSaveID)");
+    if (!o->GetComponent<EnemyCall>()) say(p, "a collectable needs an enemy call (EnemyCall)");
+    if (dbs.empty()) {
+      say(p, "a collectable needs the item database (ItemsDatabase), and the scene has none");
+    } else {
+      const auto& items = dbs.front()->Items;
+      if (it->itemID < 0 || it->itemID >= static_cast<int>(items.size()))
+        say(p,
+            fmt::format("a collectable needs database entry {} (its item id); the database has {}",
+                        it->itemID, items.size()));
+      else if (items[it->itemID].id != it->itemID || items[it->itemID].name != it->itemName)
+        say(p, fmt::format("database entry {} must have id {} and name '{}', not id {} and '{}'",
+                           it->itemID, it->itemID, it->itemName, items[it->itemID].id,
+                           items[it->itemID].name));
+    }
+    if (panels.empty()) {
+      say(p, "a collectable needs the inventory panel (InventoryPanel), and the scene has none");
+    } else {
+      const auto& buttons = panels.front()->InventoryObject;
+      GameObject* b = it->itemID >= 0 && it->itemID < static_cast<int>(buttons.size())
+                          ? buttons[it->itemID].get()
+                          : nullptr;
+      InventoryId* id = b ? b->GetComponent<InventoryId>() : nullptr;
+      if (!b)
+        say(p,
+            fmt::format("a collectable needs inventory button {} (its item id); the panel has {}",
+                        it->itemID, buttons.size()));
+      else if (!id || id->inventoryId != it->itemID || id->obj.get() != o)
+        say(p, fmt::format("inventory button {} ({}) must stand for this item", it->itemID,
+                           b->Path()));
+    }
+  }
+  std::map<const Door*, int> holding;
+  std::map<int, std::vector<Lock*>> lockSaveIds;
+  for (Lock* l : All<Lock>(engine)) {
+    GameObject* o = l->gameObject();
+    if (!o->GetComponent<Rigidbody>()) say(o->Path(), "a lock needs a rigid body");
+    ObjectSaveID* s = o->GetComponent<ObjectSaveID>();
+    if (l->playItemAnim && !s)
+      say(o->Path(), "a lock with a hand clip (playItemAnim) needs a save identity (ObjectSaveID)");
+    if (s) lockSaveIds[s->objectID].push_back(l);
+    if (l->door) ++holding[l->door.get()];
+  }
+  std::set<int> doorSaveIds;
+  for (Door* d : All<Door>(engine)) {
+    GameObject* o = d->gameObject();
+    if (ObjectSaveID* s = o->GetComponent<ObjectSaveID>())
+      doorSaveIds.insert(s->objectID);
+    else
+      say(o->Path(), "a door needs a save identity (ObjectSaveID)");
+    if (d->locksCount != holding[d])
+      say(o->Path(),
+          fmt::format("locksCount is {} but {} locks hold the door", d->locksCount, holding[d]));
+  }
+
+  // The objective chain's own rules, where there is one.
+  std::vector<HintManager*> lists = All<HintManager>(engine);
+  if (lists.empty()) return out;
+  for (DoorSiders* s : All<DoorSiders>(engine))
+    if (!s->gameObject()->GetComponent<InteractiveObjectName>())
+      say(PathOf(s), "a door side needs a name (InteractiveObjectName)");
+  HintManager* hm = lists.front();
+  if (hm->AllTaskContainer.size() < 16)
+    say(PathOf(hm),
+        fmt::format("the objective chain needs 16 tasks, not {}", hm->AllTaskContainer.size()));
+  std::set<std::string> keys;
+  for (size_t i = 0; i < hm->AllTaskContainer.size(); ++i) {
+    const taskContainer& t = hm->AllTaskContainer[i];
+    std::string p = fmt::format("{}: task {}", PathOf(hm), i);
+    if (t.textToPrint.empty()) out.push_back(p + ": a task needs its text");
+    if (t.hintText.empty()) out.push_back(p + ": a task needs its hint");
+    if (!t.taskSprite) out.push_back(p + ": a task needs its picture");
+    if (!t.taskText) out.push_back(p + ": a task needs its line in the list");
+    if (t.hintPref.empty())
+      out.push_back(p + ": a task needs its hint key");
+    else if (!keys.insert(t.hintPref).second)
+      out.push_back(p + ": hint key '" + t.hintPref + "' is another task's too");
+  }
+  // The whole chain, in the scene the game is won in.
+  bool escape = false;
+  for (TriggerEvents* t : All<TriggerEvents>(engine)) escape = escape || t->isWinTrigger;
+  if (!escape) return out;
+  for (int id = 0; id <= 8; ++id) {
+    auto it = itemSaveIds.find(id);
+    if (it == itemSaveIds.end())
+      say(PathOf(hm), fmt::format("the objective chain needs a collectable with save id {}", id));
+    else if (it->second.size() > 1)
+      say(it->second[1], fmt::format("save id {} is also {}'s", id, it->second[0]));
+  }
+  if (!doorSaveIds.count(3)) say(PathOf(hm), "the objective chain needs the door with save id 3");
+  for (int id : {301, 302}) {
+    auto it = lockSaveIds.find(id);
+    if (it == lockSaveIds.end())
+      say(PathOf(hm), fmt::format("the objective chain needs the lock with save id {}", id));
+    else if (!it->second.front()->playItemAnim)
+      say(PathOf(it->second.front()),
+          fmt::format("lock {} starts a cutscene only with a hand clip (playItemAnim)", id));
+  }
+  return out;
+}
+
+std::vector<std::string> ReachabilityProblems(Engine& engine) {
+  std::vector<std::string> out;
+  if (All<NavMeshSettings>(engine).empty()) return out;
+  GameControll* gc = engine.FindObjectOfType<GameControll>();
+  if (!gc || !gc->playerSpawnPoint) return out;
+  NavigationWorld& nav = engine.service<NavigationWorld>();
+  if (!nav.Ensure()) return {"the scene: no navigation mesh could be built"};
+  GameObject* spawnObj = gc->playerSpawnPoint.get();
+  NavMeshHit start;
+  // The spawn is the body's centre, a metre over the floor.
+  if (!nav.SamplePosition(spawnObj->transform.position() - Vec3{0, 1, 0}, &start, 1.5f))
+    return {spawnObj->Path() + ": the player's spawn is off the navigation mesh"};
+  auto check = [&](GameObject* o, const char* what) {
+    Vec3 p = o->transform.position();
+    NavMeshHit near;
+    // Things lie on tables and shelves: the floor in front of them counts.
+    if (!nav.SamplePosition(p, &near, 1.6f) &&
+        !nav.SamplePosition(p - Vec3{0, 1, 0}, &near, 1.6f)) {
+      out.push_back(fmt::format("{}: the {} is not near the navigation mesh", o->Path(), what));
+      return;
+    }
+    std::vector<Vec3> corners;
+    if (!nav.CalculatePath(start.position, near.position, corners) || corners.empty() ||
+        Distance(corners.back(), near.position) > 0.3f)
+      out.push_back(
+          fmt::format("{}: the {} cannot be reached from the player's spawn", o->Path(), what));
+  };
+  for (Enemy* e : All<Enemy>(engine))
+    for (size_t i = 1; i < e->wayPoints.size(); ++i)
+      if (e->wayPoints[i]) check(e->wayPoints[i].get(), "way point");
+  for (Item* it : All<Item>(engine))
+    if (it->adInInventory) check(it->gameObject(), "collectable");
+  for (Lock* l : All<Lock>(engine)) check(l->gameObject(), "lock");
+  // A hiding place is got into from where one leaves it.
+  for (HidePlace* h : All<HidePlace>(engine))
+    check(h->outPlace ? h->outPlace.get() : h->gameObject(), "hiding place");
+  for (TriggerEvents* t : All<TriggerEvents>(engine))
+    if (t->isWinTrigger) check(t->gameObject(), "escape zone");
+  return out;
+}
 
 int ValidateScenes(const std::vector<std::string>& files) {
   if (files.empty()) {
@@ -21,12 +217,19 @@ int ValidateScenes(const std::vector<std::string>& files) {
     LoadError err;
     auto doc = JsonDocument::Load(f, &err);
     bool ok = doc && engine.scenes().Instantiate(*doc, &err);
-    if (ok) {
-      std::printf("ok: %s (%d objects)\n", f.c_str(), engine.objectCount());
-    } else {
+    if (!ok) {
       std::fprintf(stderr, "error: %s\n", err.ToString().c_str());
       ++broken;
+      continue;
     }
+    std::vector<std::string> problems = SceneRuleProblems(engine);
+    for (std::string& p : ReachabilityProblems(engine)) problems.push_back(std::move(p));
+    for (const std::string& p : problems)
+      std::fprintf(stderr, "error: %s: %s\n", f.c_str(), p.c_str());
+    if (problems.empty())
+      std::printf("ok: %s (%d objects)\n", f.c_str(), engine.objectCount());
+    else
+      ++broken;
   }
   return broken ? 1 : 0;
 }

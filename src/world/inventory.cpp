@@ -5,6 +5,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
+#include "platform/physics/physics.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/outline_highlight.h"
 #include "platform/ui/image.h"
@@ -39,6 +40,10 @@ void Inventory::Awake() {
   EnableDropButton(false);
   CurrentItemID = -1;
   GameController::Instance->ref_Inventory = this;
+  // A held item rides in front of the body on its own layer (never the default one, which the
+  // floors are on); it must not stop the body walking.
+  if (itemCameraLayerID > 0 && itemCameraLayerID != gameObject()->layer)
+    Physics::IgnoreLayerCollision(gameObject()->layer, itemCameraLayerID);
 }
 
 void Inventory::Start() {

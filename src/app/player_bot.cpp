@@ -1,0 +1,741 @@
+#include "app/player_bot.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <unordered_map>
+
+#include "actors/enemy.h"
+#include "actors/hide_place.h"
+#include "actors/player_controller.h"
+#include "actors/trigger_events.h"
+#include "gameplay/game_controll.h"
+#include "gameplay/hint_manager.h"
+#include "platform/core/game_object.h"
+#include "platform/core/log.h"
+#include "platform/core/preferences_store.h"
+#include "platform/core/random.h"
+#include "platform/input/input.h"
+#include "platform/navigation/nav_mesh.h"
+#include "platform/physics/collider.h"
+#include "platform/ui/button.h"
+#include "save/object_save_id.h"
+#include "world/cage_mover.h"
+#include "world/door.h"
+#include "world/door_siders.h"
+#include "world/interact.h"
+#include "world/inventory.h"
+#include "world/inventory_panel.h"
+#include "world/item.h"
+#include "world/lock.h"
+#include "world/puzzle.h"
+#include "world/puzzle_block.h"
+
+namespace wh {
+namespace {
+
+constexpr float kReach = 1.2f;       // how near (across the floor) it walks to use a thing
+constexpr float kPressPause = 0.6f;  // seconds between presses: clips and doors take time
+constexpr float kTurnSpeed = 320;    // degrees per second, about a brisk mouse
+
+template <class T>
+std::vector<T*> All(Engine& e) {
+  std::vector<T*> out;
+  e.ForEachObject([&](GameObject& o) {
+    for (T* t : o.GetComponents<T>()) out.push_back(t);
+  });
+  return out;
+}
+
+float Flat(Vec3 a, Vec3 b) {
+  return std::hypot(a.x - b.x, a.z - b.z);
+}
+
+// Where a box collider's middle is in the world, else the object's position.
+Vec3 MiddleOf(GameObject* o) {
+  if (auto* b = o->GetComponent<BoxCollider>()) return o->transform.TransformPoint(b->center);
+  return o->transform.position();
+}
+
+bool SegmentsCross(Vec3 a, Vec3 b, Vec3 c, Vec3 d) {
+  auto cross = [](float ux, float uz, float vx, float vz) { return ux * vz - uz * vx; };
+  float rx = b.x - a.x, rz = b.z - a.z, sx = d.x - c.x, sz = d.z - c.z;
+  float den = cross(rx, rz, sx, sz);
+  if (std::fabs(den) < 1e-6f) return false;
+  float t = cross(c.x - a.x, c.z - a.z, sx, sz) / den;
+  float u = cross(c.x - a.x, c.z - a.z, rx, rz) / den;
+  return t >= 0 && t <= 1 && u >= -0.05f && u <= 1.05f;
+}
+
+bool Related(GameObject* a, GameObject* b) {
+  for (GameObject* p = a; p; p = p->parent())
+    if (p == b) return true;
+  for (GameObject* p = b; p; p = p->parent())
+    if (p == a) return true;
+  return false;
+}
+
+// Moves that put a sliding-block board in order: each names the slot whose block slides into the
+// empty one. `at[slot]` is the block in the slot (-1: empty); block i belongs in slot i.
+std::vector<int> SolveBoard(const std::vector<int>& at, const std::vector<std::vector<int>>& next) {
+  std::string start(at.size(), 0);
+  for (size_t s = 0; s < at.size(); ++s) start[s] = static_cast<char>(at[s] + 1);
+  std::string goal = start;
+  int blocks = static_cast<int>(at.size()) - 1;
+  for (int s = 0; s < static_cast<int>(at.size()); ++s)
+    goal[s] = static_cast<char>(s < blocks ? s + 1 : 0);
+  std::unordered_map<std::string, std::pair<std::string, int>> from;  // state: previous, slot moved
+  std::deque<std::string> todo{start};
+  from[start] = {"", -1};
+  while (!todo.empty()) {
+    std::string cur = todo.front();
+    todo.pop_front();
+    if (cur == goal) {
+      std::vector<int> moves;
+      for (std::string s = cur; from[s].second >= 0; s = from[s].first)
+        moves.push_back(from[s].second);
+      std::reverse(moves.begin(), moves.end());
+      return moves;
+    }
+    int empty = static_cast<int>(cur.find(char(0)));
+    for (int n : next[empty]) {
+      std::string nxt = cur;
+      std::swap(nxt[empty], nxt[n]);
+      if (from.emplace(nxt, std::make_pair(cur, n)).second) todo.push_back(nxt);
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+struct PlayerBot::Action {
+  enum Kind { None, Walk, Press, Look, Drop, Unhide } kind = None;
+  GameObject* target = nullptr;
+  Vec3 to;
+  float stop = 0.3f;
+  int hold = -2;  // -2 whatever is held, -1 an empty hand, else the item id to hold
+  std::string why;
+};
+
+struct PlayerBot::Plan {
+  enum class Goal { Drop, Take, Unlock, Look, Open, Enter };
+  struct Task {
+    int number;
+    Goal goal;
+    Ref<GameObject> obj;
+    bool flag = false;  // done by the bot's own doing (looked at, dropped)
+    bool logged = false;
+  };
+  Ref<PlayerController> player;
+  Ref<Inventory> inventory;
+  Ref<Interact> interact;
+  Ref<Enemy> enemy;
+  Ref<GameControll> game;
+  Ref<HintManager> hints;
+  std::vector<Task> tasks;
+  std::vector<Vec3> path;
+  Vec3 pathTo{1e9f, 0, 0};
+  double pathAt = -10, pressAt = -10, stuckAt = 0, hiddenAt = 0, unhidAt = -100, calmSince = -1;
+  Vec3 stuckFrom;
+  int stuck = 0;
+  double wiggleUntil = -1;
+  float wiggle = 1;
+  int lives = -1;
+  bool wasLocked = false;
+  std::vector<int> boardMoves;
+  std::string lastWhy;
+  // The scene's things, read once (an object used up leaves an empty handle).
+  std::vector<Ref<Door>> doors;
+  std::vector<Ref<Lock>> locks;
+  std::vector<Ref<Item>> items;
+  std::vector<Ref<HidePlace>> hides;
+  std::vector<Ref<Puzzle>> puzzles;
+  std::vector<Ref<GameObject>> wayPoints;
+  // What it is doing, kept between the moments it thinks again.
+  Action current;
+  Ref<GameObject> currentTarget;
+  double thoughtAt = -10;
+  Ref<GameObject> fleeTo;
+  double dangerUntil = -10;
+  double fleeAt = -10;
+};
+
+PlayerBot::PlayerBot(Engine& e) : engine_(e) {}
+PlayerBot::~PlayerBot() = default;
+
+void PlayerBot::Say(const std::string& what) {
+  Log::Info("bot: " + what);
+}
+
+// Reads the scene: the player, her, and the story's tasks with the object each is about.
+void PlayerBot::Begin() {
+  plan_ = std::make_unique<Plan>();
+  Plan& p = *plan_;
+  p.game = engine_.FindObjectOfType<GameControll>();
+  if (!p.game) return;
+  p.player = p.game->player;
+  p.inventory = p.game->inventory;
+  p.enemy = p.game->enemy;
+  p.interact = engine_.FindObjectOfType<Interact>();
+  p.hints = engine_.FindObjectOfType<HintManager>();
+  if (!p.player || !p.inventory || !p.interact) return;
+  auto collectable = [&](int saveId) -> GameObject* {
+    for (Item* it : All<Item>(engine_))
+      if (auto* s = it->gameObject()->GetComponent<ObjectSaveID>();
+          s && it->adInInventory && s->objectID == saveId)
+        return it->gameObject();
+    return nullptr;
+  };
+  auto saved = [&](int saveId, auto* kind) -> GameObject* {
+    using K = std::remove_pointer_t<decltype(kind)>;
+    for (K* k : All<K>(engine_))
+      if (auto* s = k->gameObject()->template GetComponent<ObjectSaveID>();
+          s && s->objectID == saveId)
+        return k->gameObject();
+    return nullptr;
+  };
+  GameObject* plate = nullptr;
+  for (Item* it : All<Item>(engine_))
+    if (it->itemName == "TutorialPlate") plate = it->gameObject();
+  GameObject *escape = nullptr, *zone = nullptr;
+  for (TriggerEvents* t : All<TriggerEvents>(engine_))
+    if (t->isWinTrigger) escape = t->gameObject();
+  // The story's other zone: a trigger that is not the escape (the wife's, in the loft).
+  for (Collider* c : All<Collider>(engine_))
+    if (c->isTrigger && c->gameObject() != escape && !c->gameObject()->GetComponent<Item>() &&
+        c->gameObject()->tag != "Enemy" && c->gameObject()->tag != "Player")
+      zone = c->gameObject();
+  using G = Plan::Goal;
+  auto add = [&](int n, G g, GameObject* o) {
+    if (o) p.tasks.push_back({n, g, o});
+  };
+  add(0, G::Drop, plate);
+  add(1, G::Take, collectable(8));
+  add(2, G::Take, collectable(0));
+  add(3, G::Unlock, saved(3, static_cast<Door*>(nullptr)));
+  add(4, G::Take, collectable(5));
+  add(5, G::Look, saved(301, static_cast<Lock*>(nullptr)));
+  add(6, G::Take, collectable(1));
+  add(7, G::Take, collectable(6));
+  add(8, G::Take, collectable(2));
+  add(9, G::Enter, zone);
+  add(10, G::Take, collectable(3));
+  add(11, G::Look, saved(302, static_cast<Lock*>(nullptr)));
+  add(12, G::Open, saved(302, static_cast<Lock*>(nullptr)));
+  add(13, G::Take, collectable(7));
+  add(14, G::Take, collectable(4));
+  add(15, G::Enter, escape);
+  p.lives = p.game->lifeCount;
+  for (Door* d : All<Door>(engine_)) p.doors.emplace_back(d);
+  for (Lock* l : All<Lock>(engine_)) p.locks.emplace_back(l);
+  for (Item* it : All<Item>(engine_)) p.items.emplace_back(it);
+  for (HidePlace* h : All<HidePlace>(engine_)) p.hides.emplace_back(h);
+  for (Puzzle* z : All<Puzzle>(engine_)) p.puzzles.emplace_back(z);
+  if (p.enemy)
+    for (size_t i = 1; i < p.enemy->wayPoints.size(); ++i)
+      p.wayPoints.push_back(p.enemy->wayPoints[i]);
+  Say(fmt::format("{} tasks planned", p.tasks.size()));
+}
+
+void PlayerBot::Release() {
+  Input& in = engine_.service<Input>();
+  for (const char* a : {"Horizontal", "Vertical", "Mouse X", "Mouse Y"}) in.SetAxis(a, 0);
+}
+
+// Turns the view towards `point`; true once the prompt's ray lies on it (the caller checks what).
+bool PlayerBot::Aim(Vec3 point) {
+  Plan& p = *plan_;
+  Input& in = engine_.service<Input>();
+  float dt = std::max(engine_.deltaTime(), 1e-3f);
+  float sens = std::max(p.player->mouseSensetivity, 1.f);
+  Vec3 eye = p.interact->gameObject()->transform.position();
+  Vec3 d = point - eye;
+  float wantYaw = std::atan2(d.x, d.z) * kRad2Deg;
+  float wantPitch = -std::atan2(d.y, std::hypot(d.x, d.z)) * kRad2Deg;  // positive: down
+  float yaw = p.player->transform().eulerAngles().y;
+  float pitch = p.player->cameraTransform->transform.localEulerAngles().x;
+  if (pitch > 180) pitch -= 360;
+  float ey = DeltaAngle(yaw, wantYaw), ep = wantPitch - pitch;
+  float maxStep = kTurnSpeed * dt;
+  in.SetAxis("Mouse X", std::clamp(ey, -maxStep, maxStep) / (sens * dt));
+  in.SetAxis("Mouse Y", -std::clamp(ep, -maxStep, maxStep) / (sens * dt));
+  return std::fabs(ey) < 3 && std::fabs(ep) < 3;
+}
+
+// Follows the navigation mesh to `to`; true when within `stop` of it.
+bool PlayerBot::Walk(Vec3 to, float stop) {
+  Plan& p = *plan_;
+  Input& in = engine_.service<Input>();
+  double now = engine_.time();
+  Vec3 feet = p.player->transform().position() - Vec3{0, 1, 0};
+  if (Flat(feet, to) < stop && std::fabs(feet.y - to.y) < 1.2f) {
+    in.SetAxis("Vertical", 0);
+    in.SetAxis("Horizontal", 0);
+    return true;
+  }
+  if (Distance(to, p.pathTo) > 0.2f || now - p.pathAt > 1.0 || p.path.empty()) {
+    std::vector<Vec3> corners;
+    if (NavMesh::CalculatePath(feet, to, corners) && corners.size() > 1)
+      p.path.assign(corners.begin() + 1, corners.end());
+    else
+      p.path = {to};
+    p.pathTo = to;
+    p.pathAt = now;
+  }
+  while (p.path.size() > 1 && Flat(feet, p.path.front()) < 0.35f) p.path.erase(p.path.begin());
+  Vec3 next = p.path.front();
+  Vec3 look = next + Vec3{0, 1.6f, 0};
+  // Look where it walks, a little down, as players do.
+  Vec3 eye = p.interact->gameObject()->transform.position();
+  Vec3 ahead = {look.x, eye.y - 0.2f * Flat(eye, look), look.z};
+  Aim(ahead);
+  float yaw = p.player->transform().eulerAngles().y;
+  float want = std::atan2(next.x - feet.x, next.z - feet.z) * kRad2Deg;
+  float err = std::fabs(DeltaAngle(yaw, want));
+  in.SetAxis("Vertical", err < 40 ? 1.f : err < 80 ? 0.3f : 0.f);
+  // Stuck against something: step aside a moment.
+  if (now < p.wiggleUntil) {
+    in.SetAxis("Horizontal", p.wiggle);
+    in.SetAxis("Vertical", -0.3f);
+  } else {
+    in.SetAxis("Horizontal", 0);
+  }
+  if (now - p.stuckAt > 1.5) {
+    if (Distance(feet, p.stuckFrom) < 0.15f) {
+      p.wiggleUntil = now + 0.5;
+      p.wiggle = Random::Range(0, 2) ? 1.f : -1.f;
+      p.path.clear();
+    }
+    p.stuckAt = now;
+    p.stuckFrom = feet;
+  }
+  return false;
+}
+
+void PlayerBot::Steer(const Action& a) {
+  Plan& p = *plan_;
+  Input& in = engine_.service<Input>();
+  double now = engine_.time();
+  if (a.why != p.lastWhy) {
+    p.lastWhy = a.why;
+    doing_ = a.why;
+    Say(a.why);
+  }
+  switch (a.kind) {
+    case Action::None:
+      Release();
+      break;
+    case Action::Walk:
+      Walk(a.to, a.stop);
+      break;
+    case Action::Drop:
+      Release();
+      if (now - p.pressAt > kPressPause) {
+        in.SetButtonDown("Drop");
+        p.pressAt = now;
+      }
+      break;
+    case Action::Unhide:
+      Release();
+      if (now - p.pressAt > kPressPause) {
+        in.SetButtonDown("Unhide");
+        p.pressAt = now;
+      }
+      break;
+    case Action::Look:
+    case Action::Press: {
+      Vec3 at = p.player->transform().position() - Vec3{0, 1, 0};
+      if (Flat(at, a.to) > a.stop || std::fabs(at.y - a.to.y) > 1.0f) {
+        Walk(a.to, a.stop * 0.8f);
+        break;
+      }
+      in.SetAxis("Vertical", 0);
+      in.SetAxis("Horizontal", 0);
+      // The right thing in the hand first: the inventory panel's button for it.
+      int held = p.inventory->CurrentItemID;
+      if (a.kind == Action::Press && a.hold >= 0 && held != a.hold) {
+        if (now - p.pressAt > kPressPause) {
+          p.pressAt = now;
+          auto* panel = engine_.FindObjectOfType<InventoryPanel>();
+          if (!panel) {
+            GameObject* hud = engine_.Find("HUD/InventoryPanel");
+            panel = hud ? hud->GetComponent<InventoryPanel>() : nullptr;
+          }
+          GameObject* open = engine_.Find("HUD/InventoryButton");
+          Button* openB = open ? open->GetComponent<Button>() : nullptr;
+          if (openB) openB->Press();
+          if (!panel && open) {
+            GameObject* hud = engine_.Find("HUD/InventoryPanel");
+            panel = hud ? hud->GetComponent<InventoryPanel>() : nullptr;
+          }
+          if (panel && a.hold < static_cast<int>(panel->InventoryObject.size()) &&
+              panel->InventoryObject[a.hold]) {
+            if (Button* b = panel->InventoryObject[a.hold]->GetComponent<Button>()) b->Press();
+          }
+          Say(fmt::format("takes item {} into the hand", a.hold));
+        }
+        break;
+      }
+      if (a.kind == Action::Press && a.hold == -1 && held >= 0) {
+        in.SetButtonDown("Drop");  // a plain item falls; a collectable cannot be put down
+        break;
+      }
+      bool on = Aim(MiddleOf(a.target));
+      GameObject* hit = p.interact->RayCastCheck();
+      if (hit && Related(hit, a.target)) {
+        if (a.kind == Action::Look) {
+          for (auto& t : p.tasks)
+            if (t.goal == Plan::Goal::Look && t.obj.get() == a.target) t.flag = true;
+        } else if (now - p.pressAt > kPressPause) {
+          in.SetButtonDown("Interact");
+          p.pressAt = now;
+        }
+      } else if (on && hit && now - p.pressAt > kPressPause * 2 && hit->GetComponent<CageMover>()) {
+        // Something that moves out of the way (the cage over the key): use it.
+        in.SetButtonDown("Interact");
+        p.pressAt = now;
+      }
+      break;
+    }
+  }
+}
+
+void PlayerBot::OnInput() {
+  if (!plan_ || !plan_->player || !plan_->interact) {
+    Begin();
+    if (!plan_->player || !plan_->interact) return;
+  }
+  Plan& p = *plan_;
+  double now = engine_.time();
+  PreferencesStore& prefs = PreferencesStore::Get();
+  PlayerController& pc = *p.player;
+
+  // Deaths: a day taken.
+  if (p.game && p.game->lifeCount < p.lives) {
+    ++deaths_;
+    Say(fmt::format("died ({} days left); plays on", p.game->lifeCount));
+  }
+  if (p.game) p.lives = p.game->lifeCount;
+
+  auto collected = [&](GameObject* o) {
+    Item* it = o ? o->GetComponent<Item>() : nullptr;
+    if (!o || !it) return true;  // used up and gone
+    return prefs.GetString(it->itemName, "UnUsed") != "UnUsed";
+  };
+  auto itemById = [&](int id) -> GameObject* {
+    for (Item* it : p.items)
+      if (it && it->itemID == id && it->adInInventory) return it->gameObject();
+    return nullptr;
+  };
+  auto inside = [&](GameObject* zone) {
+    auto* b = zone->GetComponent<BoxCollider>();
+    Vec3 c = MiddleOf(zone), h = b ? b->size * 0.5f : Vec3{1, 1, 1};
+    Vec3 s = zone->transform.lossyScale();
+    Vec3 q = pc.transform().position();
+    return std::fabs(q.x - c.x) < h.x * s.x && std::fabs(q.z - c.z) < h.z * s.z &&
+           std::fabs(q.y - c.y) < h.y * s.y + 1;
+  };
+  using G = Plan::Goal;
+  auto isDone = [&](Plan::Task& t) -> bool {
+    GameObject* o = t.obj.get();
+    switch (t.goal) {
+      case G::Drop:
+        return !o || (t.flag && p.inventory->CurrentItem.get() != o);
+      case G::Take:
+        return collected(o);
+      case G::Unlock:
+        return !o || !o->GetComponent<Door>()->locked;
+      case G::Look:
+        return t.flag || !o || o->GetComponent<Lock>()->isOpen;
+      case G::Open:
+        return !o || o->GetComponent<Lock>()->isOpen;
+      case G::Enter:
+        if (o && inside(o)) t.flag = true;
+        return t.flag;
+    }
+    return false;
+  };
+  for (Plan::Task& t : p.tasks)
+    if (!t.logged && isDone(t)) {
+      t.logged = true;
+      done_.push_back(t.number);
+      std::string text;
+      if (p.hints && t.number < static_cast<int>(p.hints->AllTaskContainer.size()))
+        text = p.hints->AllTaskContainer[t.number].textToPrint;
+      Say(fmt::format("task {} done: {}", t.number, text));
+      if (t.number == 15) {
+        escaped_ = true;
+        Say("escaped");
+      }
+    }
+  if (escaped_) {
+    Release();
+    if (quitAtEnd && !engine_.quitRequested()) engine_.Quit(0);
+    return;
+  }
+  if (p.game && p.game->gameOverPanel && p.game->gameOverPanel->activeInHierarchy()) {
+    if (!over_) Say(fmt::format("game over after {} deaths", ++deaths_));
+    over_ = true;
+    Release();
+    if (quitAtEnd && !engine_.quitRequested()) engine_.Quit(1);
+    return;
+  }
+  // The start panel: read, then OK.
+  if (p.game && p.game->mainObjectivePanel && p.game->mainObjectivePanel->activeInHierarchy()) {
+    Release();
+    GameObject* ok = nullptr;
+    engine_.ForEachObject([&](GameObject& o) {
+      if (!ok && o.activeInHierarchy() && o.GetComponent<Button>() &&
+          Related(&o, p.game->mainObjectivePanel.get()))
+        ok = &o;
+    });
+    if (ok && now - p.pressAt > 1.0) {
+      p.pressAt = now;
+      Say("reads the main objective and presses OK");
+      ok->GetComponent<Button>()->Press();
+    }
+    return;
+  }
+  // Held by a clip, a death, a cutscene or a panel: hands off.
+  if (pc.locked || engine_.timeScale == 0) {
+    Release();
+    p.path.clear();
+    return;
+  }
+
+  Vec3 feet = pc.transform().position() - Vec3{0, 1, 0};
+  // Hiding: in a hiding place, wait until she has gone; chased near one, get in.
+  if (pc.hidePlace) {
+    Release();
+    bool calm = p.enemy && !p.enemy->seePlayer && !p.enemy->chasePlayer &&
+                Distance(p.enemy->transform().position(), feet) > 7;
+    if (!calm)
+      p.calmSince = -1;
+    else if (p.calmSince < 0)
+      p.calmSince = now;
+    if ((p.calmSince >= 0 && now - p.calmSince > 3) || now - p.hiddenAt > 25) {
+      Steer({Action::Unhide, nullptr, {}, 0, -2, "leaves the hiding place"});
+      p.unhidAt = now;
+    }
+    return;
+  }
+  // Chased: out of her sight, into the nearest hiding place; in her sight, away from her first
+  // (she pulls out of a hiding place whoever she saw get in).
+  // The next step towards the first task not done, and what it needs first.
+  std::function<std::optional<Action>(GameObject*, int)> take, openLock, openDoor;
+  std::function<std::optional<Action>(GameObject*, int, Door*)> reach;
+  // The first closed door on the way to `to`.
+  auto doorOnWay = [&](Vec3 to, Door* except) -> Door* {
+    std::vector<Vec3> c;
+    if (!NavMesh::CalculatePath(feet, to, c)) return nullptr;
+    c.insert(c.begin(), feet);
+    for (size_t i = 0; i + 1 < c.size(); ++i) {
+      Door* first = nullptr;
+      float firstT = 1e9f;
+      for (Door* d : p.doors) {
+        if (!d || d->state != 0 || d == except) continue;
+        GameObject* frame = d->gameObject()->parent();
+        if (!frame) continue;
+        DoorSiders* side = nullptr;
+        for (const auto& ch : d->gameObject()->children())
+          if (auto* s = ch->GetComponent<DoorSiders>()) side = s;
+        if (!side) continue;
+        float w = 2 * side->gameObject()->transform.localPosition().z;
+        Vec3 a = frame->transform.position(), b = a + frame->transform.forward() * w;
+        if (std::fabs(c[i].y - a.y) > 1.5f && std::fabs(c[i + 1].y - a.y) > 1.5f) continue;
+        if (SegmentsCross(c[i], c[i + 1], a, b)) {
+          float t = Flat(c[i], a);
+          if (t < firstT) first = d, firstT = t;
+        }
+      }
+      if (first) return first;
+    }
+    return nullptr;
+  };
+  auto floorNear = [&](GameObject* o) {
+    NavMeshHit h;
+    Vec3 pos = MiddleOf(o);
+    if (NavMesh::SamplePosition(pos, h, 1.6f) ||
+        NavMesh::SamplePosition(pos - Vec3{0, 1, 0}, h, 1.6f))
+      return h.position;
+    return pos;
+  };
+  // Walks to within reach of `o` through the doors on the way; nullopt once there.
+  reach = [&](GameObject* o, int depth, Door* except) -> std::optional<Action> {
+    Vec3 at = floorNear(o);
+    if (Door* d = doorOnWay(at, except)) return openDoor(d->gameObject(), depth + 1);
+    return std::nullopt;
+  };
+  auto pressOn = [&](GameObject* o, int hold, const std::string& why) {
+    return Action{Action::Press, o, floorNear(o), kReach, hold, why};
+  };
+  take = [&](GameObject* o, int depth) -> std::optional<Action> {
+    if (depth > 8 || collected(o)) return std::nullopt;
+    // Held by a lock (a dead body): open it first.
+    for (GameObject* q = o->parent(); q; q = q->parent())
+      if (Lock* l = q->GetComponent<Lock>(); l && !l->isOpen) return openLock(q, depth + 1);
+    // Behind a puzzle's hatch: solve it.
+    for (Puzzle* pz : p.puzzles) {
+      if (!pz || pz->activated || pz->CheckBlocks() ||
+          Distance(pz->transform().position(), o->transform.position()) > 2.5f)
+        continue;
+      if (auto a = reach(pz->gameObject(), depth, nullptr)) return a;
+      // The board, as slots: which block stands in each, and which slots are side by side.
+      std::vector<PuzzleBlock*> all;
+      for (auto& b : pz->blocks) all.push_back(b.get());
+      all.push_back(pz->emptyPuzzle.get());
+      int n = static_cast<int>(all.size());
+      std::vector<int> at(n, -1);
+      std::vector<Vec3> slotPos(n);
+      for (int i = 0; i < n; ++i) {
+        if (!all[i] || all[i]->ID < 0 || all[i]->ID >= n) return std::nullopt;
+        at[all[i]->ID] = i == n - 1 ? -1 : i;
+        slotPos[all[i]->ID] = all[i]->transform().localPosition();
+      }
+      std::vector<std::vector<int>> next(n);
+      for (int s = 0; s < n; ++s)
+        for (int t = 0; t < n; ++t)
+          if (s != t &&
+              Dot(slotPos[s] - slotPos[t], slotPos[s] - slotPos[t]) < Puzzle::kNeighbourSqr)
+            next[s].push_back(t);
+      std::vector<int> moves = SolveBoard(at, next);
+      if (moves.empty()) return std::nullopt;
+      PuzzleBlock* block = all[at[moves.front()]];
+      return pressOn(block->gameObject(), -2,
+                     fmt::format("slides block {} of the puzzle ({} moves to go)",
+                                 at[moves.front()] + 1, moves.size()));
+    }
+    if (auto a = reach(o, depth, nullptr)) return a;
+    return pressOn(o, -2, "takes " + o->Path());
+  };
+  openLock = [&](GameObject* o, int depth) -> std::optional<Action> {
+    Lock* l = o->GetComponent<Lock>();
+    if (depth > 8 || !l || l->isOpen) return std::nullopt;
+    if (l->needItem >= 0) {
+      GameObject* item = itemById(l->needItem);
+      if (item && !collected(item)) return take(item, depth + 1);
+    }
+    if (auto a = reach(o, depth, nullptr)) return a;
+    return pressOn(o, l->needItem, "opens " + o->Path());
+  };
+  openDoor = [&](GameObject* o, int depth) -> std::optional<Action> {
+    Door* d = o->GetComponent<Door>();
+    if (depth > 8 || !d || d->state != 0) return std::nullopt;
+    if (d->locked) {
+      GameObject* key = itemById(d->keyID);
+      if (key && !collected(key)) return take(key, depth + 1);
+    }
+    for (Lock* l : p.locks)
+      if (l && l->door.get() == d && !l->isOpen) return openLock(l->gameObject(), depth + 1);
+    if (auto a = reach(o, depth, d)) return a;
+    // The side facing the player.
+    GameObject* best = nullptr;
+    for (const auto& ch : o->children())
+      if (ch->GetComponent<DoorSiders>() &&
+          (!best || Flat(ch->transform.position(), feet) < Flat(best->transform.position(), feet)))
+        best = ch.get();
+    if (!best) return std::nullopt;
+    return pressOn(best, d->locked ? d->keyID : -2,
+                   (d->locked ? "unlocks " : "opens ") + o->Path());
+  };
+  // Near her on the same floor counts as chased: keep out of her way.
+  bool near = p.enemy && Distance(p.enemy->transform().position(), feet) < 6 &&
+              std::fabs(p.enemy->transform().position().y - feet.y) < 1.5f;
+  if (p.enemy && p.enemy->gameObject()->activeInHierarchy() &&
+      (p.enemy->chasePlayer || p.enemy->seePlayer || p.enemy->searchPlayer || near))
+    p.dangerUntil = now + 3;  // a while, so that it does not turn back at once
+  if (p.enemy && now < p.dangerUntil && now - p.unhidAt > 6) {
+    Vec3 her = p.enemy->transform().position();
+    if (!p.enemy->seePlayer) {
+      HidePlace* best = nullptr;
+      float bestD = 6;
+      for (HidePlace* h : p.hides) {
+        if (!h || !h->outPlace || !h->gameObject()->activeInHierarchy()) continue;
+        Vec3 out = h->outPlace->transform.position() - Vec3{0, 1, 0};
+        float d = Flat(feet, out);
+        if (d < bestD && std::fabs(feet.y - out.y) < 1 && Flat(her, out) > d + 1)
+          best = h, bestD = d;
+      }
+      if (best) {
+        Vec3 out = best->outPlace->transform.position() - Vec3{0, 1, 0};
+        Steer({Action::Press, best->gameObject(), out, 1.0f, -2,
+               "chased: hides in " + best->gameObject()->Path()});
+        p.hiddenAt = now;
+        return;
+      }
+    }
+    // The way point farthest from her that is nearer to us than to her.
+    if (!p.fleeTo || now - p.fleeAt > 3 || Flat(feet, p.fleeTo->transform.position()) < 1) {
+      GameObject* far = nullptr;
+      float farD = 0;
+      for (GameObject* w : p.wayPoints) {
+        if (!w) continue;
+        Vec3 q = w->transform.position();
+        float dHer = Distance(her, q), dUs = Distance(feet, q);
+        if (dUs > 2 && dUs < dHer && dHer - dUs > farD) far = w, farD = dHer - dUs;
+      }
+      p.fleeTo = far;
+      p.fleeAt = now;
+    }
+    if (p.fleeTo) {
+      Steer({Action::Walk, p.fleeTo.get(), p.fleeTo->transform.position(), 0.5f, -2,
+             "seen: runs to " + p.fleeTo->Path()});
+      return;
+    }
+  }
+
+  // Thinks again a few times a second, or when its target is gone.
+  bool targetGone = p.current.target && !p.currentTarget;
+  if (now - p.thoughtAt < 0.25 && !targetGone && p.current.kind != Action::Drop) {
+    Steer(p.current);
+    return;
+  }
+  p.thoughtAt = now;
+  std::optional<Action> act;
+  for (Plan::Task& t : p.tasks) {
+    if (isDone(t)) continue;
+    GameObject* o = t.obj.get();
+    switch (t.goal) {
+      case G::Drop:
+        if (p.inventory->CurrentItem.get() == o) {
+          act = Action{Action::Drop, o, {}, 0, -2, "drops the plate"};
+          t.flag = true;  // held: from here on it is done once it leaves the hand
+        } else if (t.flag) {
+          continue;
+        } else {
+          act = take(o, 0);
+          if (!act) act = pressOn(o, -2, "takes the plate");
+        }
+        break;
+      case G::Take:
+        act = take(o, 0);
+        break;
+      case G::Unlock:
+        act = openDoor(o, 0);
+        break;
+      case G::Look:
+        if (!(act = reach(o, 0, nullptr)))
+          act = Action{Action::Look, o, floorNear(o), kReach + 0.5f, -2, "looks at " + o->Path()};
+        break;
+      case G::Open:
+        act = openLock(o, 0);
+        break;
+      case G::Enter:
+        if (!(act = reach(o, 0, nullptr)))
+          act = Action{Action::Walk, o, floorNear(o), 0.3f, -2, "walks into " + o->Path()};
+        break;
+    }
+    if (act) break;
+  }
+  p.current = act ? *act : Action{Action::None, nullptr, {}, 0, -2, "has nothing left to do"};
+  p.currentTarget = p.current.target;
+  Steer(p.current);
+}
+
+}  // namespace wh

@@ -1,0 +1,58 @@
+#pragma once
+// The player bot: plays the gameplay scene through the input layer only, as a player would. It
+// reads the scene to plan (which item opens which lock or door, where each task's object lies, the
+// doors on the way), walks the navigation mesh, turns the view with the look axes, presses
+// "Interact" when the prompt is on its target, takes the right item into the hand through the
+// inventory panel's buttons, slides the puzzle into order, hides when she chases it near a hiding
+// place, and plays on after a death. Each task it completes is logged as "bot: task N done: TEXT".
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
+
+namespace wh {
+
+class GameObject;
+
+class PlayerBot : public EngineService {
+ public:
+  // A headless run that has not ended after this long (an hour of game time) is stopped.
+  static constexpr long kMaxFrames = 60L * 60 * 60;
+
+  explicit PlayerBot(Engine& e);
+  ~PlayerBot() override;
+  int order() const override { return -200; }  // before input: its axes and presses land this frame
+  void OnInput() override;
+
+  // Ends the run at the escape (exit code 0) or at game over (1).
+  bool quitAtEnd = false;
+
+  // The tasks done so far, in the order they were done.
+  const std::vector<int>& tasksDone() const { return done_; }
+  bool escaped() const { return escaped_; }
+  bool gameOver() const { return over_; }
+  int deaths() const { return deaths_; }
+  // What the bot is doing, for the log and for tests.
+  const std::string& doing() const { return doing_; }
+
+ private:
+  struct Plan;
+  struct Action;
+  void Begin();
+  void Steer(const Action& a);
+  bool Walk(Vec3 to, float stop);
+  bool Aim(Vec3 point);
+  void Release();
+  void Say(const std::string& what);
+
+  Engine& engine_;
+  std::unique_ptr<Plan> plan_;
+  std::vector<int> done_;
+  bool escaped_ = false, over_ = false;
+  int deaths_ = 0;
+  std::string doing_;
+};
+
+}  // namespace wh

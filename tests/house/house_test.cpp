@@ -1,0 +1,243 @@
+// The house as the game plays it: the committed scene is what its plan makes, it keeps the rules
+// of the objective chain and of the items, locks and doors, and everything the story needs can be
+// walked to.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "app/house_builder.h"
+#include "app/player_bot.h"
+#include "app/validate.h"
+#include "platform/core/game_object.h"
+#include "platform/core/paths.h"
+#include "platform/core/preferences_store.h"
+#include "platform/core/random.h"
+#include "platform/core/scene.h"
+#include "platform/navigation/nav_mesh.h"
+#include "services/ad_mediation.h"
+#include "support/engine_fixture.h"
+
+namespace wh::test {
+namespace {
+
+std::string ReadAll(const std::string& file) {
+  std::ifstream f(file, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
+}
+
+TEST(HouseTest, TheCommittedSceneIsWhatThePlanMakes) {
+  std::string assets = DefaultAssetsDir();
+  HouseBuild b = BuildHouse(assets + "/house/house.plan.json");
+  ASSERT_TRUE(b.ok) << b.error;
+  EXPECT_TRUE(b.text == ReadAll(assets + "/scenes/House.scene.json"))
+      << "assets/scenes/House.scene.json is out of date: run `wakehouse-cli house build`";
+}
+
+class HouseSceneTest : public EngineTest {};
+
+TEST_F(HouseSceneTest, KeepsTheRulesAndEverythingCanBeWalkedTo) {
+  LoadError err;
+  auto doc = JsonDocument::Load(DefaultAssetsDir() + "/scenes/House.scene.json", &err);
+  ASSERT_TRUE(doc) << err.ToString();
+  ASSERT_TRUE(engine->scenes().Instantiate(*doc, &err)) << err.ToString();
+  EXPECT_EQ(Joined(SceneRuleProblems(*engine)), "");
+  auto t0 = std::chrono::steady_clock::now();
+  std::vector<std::string> unreachable = ReachabilityProblems(*engine);
+  double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_EQ(Joined(unreachable), "");
+  const auto& info = engine->service<NavigationWorld>().info();
+  EXPECT_TRUE(info.built);
+  std::printf("navigation mesh: %d polygons, built and walked in %.0f ms\n", info.polygons, ms);
+}
+
+// The object at `path` ("A/B/C") of a scene document.
+nlohmann::json& ObjectAt(nlohmann::json& scene, const std::string& path) {
+  nlohmann::json* list = &scene["objects"];
+  nlohmann::json* found = nullptr;
+  size_t from = 0;
+  while (from <= path.size()) {
+    size_t to = path.find('/', from);
+    std::string name = path.substr(from, to == std::string::npos ? std::string::npos : to - from);
+    found = nullptr;
+    for (auto& o : *list)
+      if (o.value("name", "") == name) found = &o;
+    if (!found) throw std::runtime_error("no object " + path);
+    if (to == std::string::npos) break;
+    list = &(*found)["children"];
+    from = to + 1;
+  }
+  return *found;
+}
+nlohmann::json& ComponentOf(nlohmann::json& object, const std::string& type) {
+  for (auto& c : object["components"])
+    if (c.value("type", "") == type) return c;
+  throw std::runtime_error("no component " + type);
+}
+void RemoveComponent(nlohmann::json& object, const std::string& type) {
+  auto& list = object["components"];
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i].value("type", "") == type) list.erase(i--);
+}
+
+// A house with one rule broken is refused, and the refusal names the object and the rule.
+TEST_F(HouseSceneTest, AHouseWithABrokenRuleIsRefusedNamingObjectAndRule) {
+  using json = nlohmann::json;
+  struct Case {
+    const char* what;
+    std::function<void(json&)> breakIt;
+    std::string expect;
+  };
+  std::vector<Case> cases = {
+      {"a collectable without its database entry",
+       [](json& s) {
+         auto& items = ComponentOf(ObjectAt(s, "ItemsDatabase"), "ItemsDatabase")["Items"];
+         items.erase(8);
+       },
+       "Items/Hammer: database entry 8 must have id 8 and name 'Hammer', not id 20 and "
+       "'TutorialPlate'"},
+      {"a collectable without an enemy call",
+       [](json& s) { RemoveComponent(ObjectAt(s, "Items/LibraryKey"), "EnemyCall"); },
+       "Items/LibraryKey: a collectable needs an enemy call (EnemyCall)"},
+      {"a collectable without its inventory button",
+       [](json& s) {
+         auto& panel = ComponentOf(ObjectAt(s, "HUD/InventoryPanel"), "InventoryPanel");
+         panel["InventoryObject"].erase(8);
+       },
+       "Items/Hammer: a collectable needs inventory button 8 (its item id); the panel has 8"},
+      {"a lock with a hand clip without its save id",
+       [](json& s) { RemoveComponent(ObjectAt(s, "Locks/CagePadlock"), "ObjectSaveID"); },
+       "Locks/CagePadlock: a lock with a hand clip (playItemAnim) needs a save identity "
+       "(ObjectSaveID)"},
+      {"a door counting fewer locks than hold it",
+       [](json& s) { ComponentOf(ObjectAt(s, "Doors/FrontDoor/Door"), "Door")["locksCount"] = 0; },
+       "Doors/FrontDoor/Door: locksCount is 0 but 1 locks hold the door"},
+      {"a task without its hint",
+       [](json& s) {
+         ComponentOf(ObjectAt(s, "HUD/TaskList"),
+                     "HintManager")["AllTaskContainer"][5]["hintText"] = "";
+       },
+       "HUD/TaskList: task 5: a task needs its hint"},
+      {"an escape that cannot be reached",
+       [](json& s) {
+         s["objects"].push_back({{"name", "Bricks"},
+                                 {"position", {8, 1.2, 0}},
+                                 {"scale", {1.6, 2.4, 0.4}},
+                                 {"components", json::array({{{"type", "BoxCollider"}}})}});
+       },
+       "EscapeZone: the escape zone cannot be reached from the player's spawn"},
+  };
+  LoadError err;
+  auto base = JsonDocument::Load(DefaultAssetsDir() + "/scenes/House.scene.json", &err);
+  ASSERT_TRUE(base) << err.ToString();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Restart();
+    JsonDocument doc = *base;
+    c.breakIt(doc.root);
+    ASSERT_TRUE(engine->scenes().Instantiate(doc, &err)) << err.ToString();
+    std::vector<std::string> problems = SceneRuleProblems(*engine);
+    for (std::string& p : ReachabilityProblems(*engine)) problems.push_back(p);
+    EXPECT_NE(Joined(problems).find(c.expect + "\n"), std::string::npos) << Joined(problems);
+  }
+  // The tool says the same, after the file's name, and fails.
+  TempDir dir;
+  JsonDocument doc = *base;
+  cases.back().breakIt(doc.root);
+  std::string file = dir.path() + "/House.scene.json";
+  std::ofstream(file) << doc.root.dump();
+  testing::internal::CaptureStderr();
+  int code = ValidateScenes({file});
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(said.find("error: " + file + ": " + cases.back().expect), std::string::npos) << said;
+}
+
+}  // namespace
+}  // namespace wh::test
+
+namespace wh::test {
+namespace {
+
+// The bot plays a new game of the house (the tutorial already played) from the wake-up.
+class HouseBotTest : public EngineTest {
+ protected:
+  PlayerBot& Play(uint64_t seed, bool withEnemy, double minutes) {
+    Random::Seed(seed);
+    PreferencesStore::Get().SetString("TutorialPlayed", "true");
+    engine->service<AdMediation>().unattended = true;
+    PlayerBot& bot = engine->service<PlayerBot>();
+    LoadError err;
+    EXPECT_TRUE(engine->scenes().LoadNow("House", &err)) << err.ToString();
+    for (long f = 0; f < static_cast<long>(minutes * 3600) && !bot.escaped() && !bot.gameOver();
+         ++f) {
+      if (!withEnemy)
+        if (GameObject* e = engine->Find("Enemy"); e && e->activeSelf()) e->SetActive(false);
+      engine->Frame();
+    }
+    return bot;
+  }
+  // What the bot said, to see where it went wrong.
+  void PrintBotLines() const {
+    for (const LogLine& l : log->lines)
+      if (l.text.rfind("bot: ", 0) == 0 || l.text.rfind("Enemy: ", 0) == 0 ||
+          l.text.rfind("door: ", 0) == 0)
+        std::printf("[%6ld %8.2f] %s\n", static_cast<long>(l.frame), l.time, l.text.c_str());
+  }
+};
+
+std::string Tasks(const std::vector<int>& done) {
+  std::string s;
+  for (int t : done) s += std::to_string(t) + " ";
+  return s;
+}
+
+TEST_F(HouseBotTest, AloneTheBotPlaysEveryTaskInOrderToTheEscape) {
+  PlayerBot& bot =
+      Play(11, /*withEnemy=*/false, std::getenv("WH_MIN") ? std::atof(std::getenv("WH_MIN")) : 30);
+  std::vector<int> all;
+  for (int t = 0; t < 16; ++t) all.push_back(t);
+  EXPECT_EQ(Tasks(bot.tasksDone()), Tasks(all)) << "stuck at: " << bot.doing();
+  EXPECT_TRUE(bot.escaped());
+  EXPECT_EQ(log->Count("bot: task 15 done: Escape"), 1);
+  if (HasFailure()) PrintBotLines();
+}
+
+// With her about: the tasks one by one, a death taken and play going on after it, to the escape
+// or to the last day.
+TEST_F(HouseBotTest, WithTheEnemyTheBotPlaysOnAfterADeath) {
+  PlayerBot& bot = Play(5, /*withEnemy=*/true, 8);
+  const std::vector<int>& done = bot.tasksDone();
+  // Each task once; she may do one out of turn (unlocking the library door on her way).
+  std::vector<int> sorted = done;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_TRUE(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) << Tasks(done);
+  EXPECT_GE(done.size(), 5u) << Tasks(done);
+  EXPECT_GE(bot.deaths(), 1);
+  // Something was done after the first death.
+  long died = -1, after = -1;
+  for (const LogLine& l : log->lines) {
+    if (died < 0 && l.text.rfind("bot: died", 0) == 0) died = l.frame;
+    if (died >= 0 && l.frame > died && l.text.find(" done: ") != std::string::npos) after = l.frame;
+  }
+  EXPECT_GT(after, died);
+  EXPECT_TRUE(bot.escaped() || bot.gameOver());
+  if (HasFailure()) PrintBotLines();
+}
+
+}  // namespace
+}  // namespace wh::test
