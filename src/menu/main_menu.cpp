@@ -1,5 +1,8 @@
 #include "menu/main_menu.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "gameplay/game_controller.h"
 #include "platform/audio/audio_listener.h"
 #include "platform/bridge/application.h"
@@ -7,6 +10,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/preferences_store.h"
 #include "platform/core/registry.h"
+#include "services/analytics_service.h"
 
 namespace wh {
 
@@ -16,9 +20,21 @@ WH_COMPONENT(MainMenu) {
       .Field("volumeSlider", &MainMenu::volumeSlider)
       .Field("sensitivitySlider", &MainMenu::sensitivitySlider)
       .Field("mainMenu", &MainMenu::mainMenu)
+      .Field("selection", &MainMenu::selection)
+      .Field("setting", &MainMenu::setting)
+      .Field("dailyreward", &MainMenu::dailyreward)
       .Field("loading", &MainMenu::loading)
+      .Field("coinsText", &MainMenu::coinsText)
+      .Field("PlayBtn", &MainMenu::PlayBtn)
+      .Field("BtnsPanel", &MainMenu::BtnsPanel)
+      .Field("QuitPanel", &MainMenu::QuitPanel)
+      .Field("privacyPolicyUrl", &MainMenu::privacyPolicyUrl)
+      .Field("promotedGameUrl", &MainMenu::promotedGameUrl)
+      .Op("ButtonClicked", &MainMenu::ButtonClicked)
       .Op("StartGame", &MainMenu::StartGame)
-      .Op("QuitGame", &MainMenu::QuitGame);
+      .Op("QuitGame", &MainMenu::QuitGame)
+      .Op("Configure", &MainMenu::Configure)
+      .Op("ShowAd", &MainMenu::ShowAd);
 }
 
 void MainMenu::Awake() {
@@ -35,9 +51,44 @@ void MainMenu::Awake() {
     continueButton->interactable = true;
 }
 
+void MainMenu::OnEnable() {
+  if (coinsText) coinsText->text = CoinsLabel(PreferencesStore::Get().GetInt("CoinsAmount", 0));
+}
+
 void MainMenu::Start() {
   Screen::sleepTimeout = SleepTimeout::NeverSleep;
   GameController::Instance->ref_MainMenu = this;
+}
+
+void MainMenu::Swap(GameObject* show, GameObject* hide) {
+  show->SetActive(true);
+  hide->SetActive(false);
+}
+
+void MainMenu::ButtonClicked(std::string btnName) {
+  GameController::ClickSound();
+  if (btnName == "Next") {
+    AnalyticsService::Get().LogEvent("PlayButtonClicked");
+    Swap(selection.get(), mainMenu.get());
+  } else if (btnName == "SelectionBack") {
+    Swap(mainMenu.get(), selection.get());
+  } else if (btnName == "Setting") {
+    Swap(setting.get(), mainMenu.get());
+  } else if (btnName == "SettingClose") {
+    Swap(mainMenu.get(), setting.get());
+  } else if (btnName == "Dailyreward") {
+    Swap(dailyreward.get(), mainMenu.get());
+  } else if (btnName == "dailyrewardClose") {
+    Swap(mainMenu.get(), dailyreward.get());
+  } else if (btnName == "QuitPanel") {
+    Swap(QuitPanel.get(), mainMenu.get());
+  } else if (btnName == "QuitPanelToMainMenu") {
+    Swap(mainMenu.get(), QuitPanel.get());
+  } else if (btnName == "Privacy") {
+    Application::OpenURL(privacyPolicyUrl);
+  } else if (btnName == "FPSPromotion") {
+    Application::OpenURL(promotedGameUrl);
+  }
 }
 
 void MainMenu::StartGame(int state) {
@@ -54,8 +105,28 @@ void MainMenu::QuitGame() {
   Application::Quit();
 }
 
+void MainMenu::Configure() {
+  GameController::ClickSound();
+  PreferencesStore& p = PreferencesStore::Get();
+  p.SetFloat("Volume", volumeSlider->value);
+  p.SetFloat("Sensitivity", sensitivitySlider->value);
+  AudioListener::volume = p.GetFloat("Volume", 1);
+}
+
+int MainMenu::AddCoins(int balance, long long amount) {
+  return static_cast<int>(std::clamp<long long>(balance + amount, std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()));
+}
+
+void MainMenu::ShowAd() {
+  PreferencesStore& p = PreferencesStore::Get();
+  int coins = AddCoins(p.GetInt("CoinsAmount", 0), kCoinsPerVideo);
+  p.SetInt("CoinsAmount", coins);
+  coinsText->text = CoinsLabel(coins);
+}
+
 TimedSequence MainMenu::NewGame() {
-  co_await Wait(2);
+  co_await Wait(kStartDelay);
   PreferencesStore& p = PreferencesStore::Get();
   p.SetString("SceneName", levelSceneName);
   p.SetInt("LoadGame", 0);
@@ -66,7 +137,7 @@ TimedSequence MainMenu::NewGame() {
 }
 
 TimedSequence MainMenu::ContinueGame() {
-  co_await Wait(2);
+  co_await Wait(kStartDelay);
   PreferencesStore& p = PreferencesStore::Get();
   p.SetString("SceneName", levelSceneName);
   p.SetInt("LoadGame", 1);

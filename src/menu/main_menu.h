@@ -1,12 +1,14 @@
 #pragma once
-// The main menu: new game, continue (only with a saved game) and quit, with the settings the menu
-// applies when it is created. Starting a game stores the gameplay scene's name and the start
-// choice, then shows the loading screen, whose SceneLoader opens the scene.
+// The main menu: continue (only with a saved game) and new game, the settings, the character
+// selection, the daily reward calendar, coins for a rewarded video, the privacy page and a
+// promoted game, and the quit confirmation. Starting a game stores the gameplay scene's name and
+// the start choice, then shows the loading screen, whose SceneLoader opens the scene.
 #include <string>
 
 #include "platform/core/component.h"
 #include "platform/ui/button.h"
 #include "platform/ui/slider.h"
+#include "platform/ui/text.h"
 
 namespace wh {
 
@@ -22,16 +24,39 @@ class MainMenu : public Component {
   Ref<Slider> volumeSlider;       // the settings panel's; the menu works without one
   Ref<Slider> sensitivitySlider;  // likewise
   Ref<GameObject> mainMenu;
+  Ref<GameObject> selection;
+  Ref<GameObject> setting;
+  Ref<GameObject> dailyreward;
   Ref<GameObject> loading;
+  Ref<Text> coinsText;
+  Ref<GameObject> PlayBtn, BtnsPanel;  // kept for the scene data
+  Ref<GameObject> QuitPanel;
+  // The pages "Privacy" and "FPSPromotion" open (scene data).
+  std::string privacyPolicyUrl;
+  std::string promotedGameUrl;
+
+  static constexpr int kCoinsPerVideo = 10000;
+  static constexpr float kStartDelay = 2;
 
   void Awake() override;
+  void OnEnable() override;
   void Start() override;
 
+  void ButtonClicked(std::string btnName);
   void StartGame(int state);
   void QuitGame();
+  void Configure();
+  void ShowAd();
+  // A balance with coins added, held at the largest number the store keeps.
+  static int AddCoins(int balance, long long amount);
+  // The balance as the label shows it.
+  static std::string CoinsLabel(int coins) { return "Coins : " + std::to_string(coins); }
 
   TimedSequence NewGame();
   TimedSequence ContinueGame();
+
+ private:
+  void Swap(GameObject* show, GameObject* hide);
 };
 
 }  // namespace wh

@@ -553,6 +553,12 @@ void SceneManager::RegisterBuilder(const std::string& name, Builder b) {
   builders_[name] = std::move(b);
 }
 
+bool SceneManager::Has(const std::string& name) const {
+  if (builders_.count(name)) return true;
+  std::error_code ec;
+  return PlainName(name) && std::filesystem::is_regular_file(ScenePath(name), ec);
+}
+
 std::string SceneManager::ScenePath(const std::string& name) const {
   return engine_.options().assetsDir + "/scenes/" + name + ".scene.json";
 }

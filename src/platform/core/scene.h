@@ -97,6 +97,9 @@ class SceneManager {
   int BuildIndexOf(const std::string& name) const;
   // A scene made in code instead of a file (tests, tools).
   void RegisterBuilder(const std::string& name, Builder b);
+  // True when a scene of this name can be asked for: made in code, or a plain name whose file
+  // exists (it may still fail to load when the file is broken).
+  bool Has(const std::string& name) const;
 
   // Takes effect at the scene-load step of this frame. A load that fails (here or async) logs the
   // error and ends the run with kSceneLoadFailedExitCode.

@@ -79,6 +79,9 @@ Bindings Bindings::Defaults() {
       {"Tasks", {"Tab"}, {}},
       {"Inventory", {"I"}, {}},
       {"Back", {"Escape", "AC Back"}, {"back"}},
+      // Menus: press the focused control, go back one panel.
+      {"Submit", {"Return", "Keypad Enter"}, {"a"}},
+      {"Cancel", {"Escape"}, {"b"}},
   };
   return b;
 }

@@ -186,6 +186,11 @@ void InputDevices::HandleSdlEvent(const SDL_Event& e) {
       if (leftHeld_)
         in.QueuePointer({PointerEvent::Phase::Move, -1,
                          ToScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y))});
+      if (SDL_GetRelativeMouseMode())
+        in.ClearHover();
+      else
+        in.SetHoverPosition(
+            ToScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {

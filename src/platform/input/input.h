@@ -91,6 +91,17 @@ class Input : public EngineService {
 
   // Pointer events of this frame, for the user interface.
   void QueuePointer(PointerEvent e) { pointerQueue_.push_back(e); }
+  // Where a mouse rests over the window without a button held (hover); none while the pointer is
+  // locked, away from the window, or on touch screens.
+  void SetHoverPosition(Vec2 p) {
+    hover_ = p;
+    hasHover_ = true;
+  }
+  void ClearHover() { hasHover_ = false; }
+  bool hoverPosition(Vec2* p) const {
+    if (hasHover_) *p = hover_;
+    return hasHover_;
+  }
   const std::vector<PointerEvent>& pointerEvents() const { return pointers_; }
 
  private:
@@ -112,6 +123,8 @@ class Input : public EngineService {
   bool focused_ = true;
   long focusLostFrame_ = -1;
   std::vector<PointerEvent> pointerQueue_, pointers_;
+  Vec2 hover_;
+  bool hasHover_ = false;
 };
 
 }  // namespace wh

@@ -3,6 +3,7 @@
 #include "platform/core/registry.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/text.h"
+#include "platform/ui/ui_system.h"
 
 namespace wh {
 
@@ -11,6 +12,7 @@ WH_COMPONENT(Button) {
       .Field("onClick", &Button::onClick)
       .Field("targetGraphic", &Button::targetGraphic)
       .Field("normalColor", &Button::normalColor)
+      .Field("highlightedColor", &Button::highlightedColor)
       .Field("pressedColor", &Button::pressedColor)
       .Field("disabledColor", &Button::disabledColor)
       .Op("Press", &Button::Press);
@@ -29,10 +31,19 @@ void Button::Awake() {
   ApplyTint();
 }
 
+void Button::ShowPressed() {
+  pressedUntil_ = engine().realtime() + kShownPressed;
+  ApplyTint();
+}
+
 void Button::ApplyTint() {
   bool on = IsInteractable();
+  bool down = pressed_ || engine().realtime() < pressedUntil_;
+  bool hot = false;
+  if (UISystem* ui = engine().findService<UISystem>())
+    hot = ui->hovered() == gameObject() || ui->focused() == gameObject();
   if (Image* img = targetGraphic.get())
-    img->tint = !on ? disabledColor : pressed_ ? pressedColor : normalColor;
+    img->tint = !on ? disabledColor : down ? pressedColor : hot ? highlightedColor : normalColor;
   TintLabels(on ? 1.f : disabledColor.w);
 }
 

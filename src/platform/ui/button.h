@@ -1,6 +1,7 @@
 #pragma once
 // Buttons: a click raises onClick when the button and its canvas groups are interactable. The
-// target image shows the normal, pressed or disabled tint.
+// target image shows the normal, highlighted (under the mouse, or keyboard focus), pressed or
+// disabled tint.
 #include "platform/core/component.h"
 #include "platform/core/event_list.h"
 #include "platform/ui/image.h"
@@ -17,6 +18,7 @@ class Button : public Component,
   EventList onClick;
   Ref<Image> targetGraphic;  // default: the Image on the same object
   Color normalColor{1, 1, 1, 1};
+  Color highlightedColor{1.25f, 1.25f, 1.25f, 1};
   Color pressedColor{0.784f, 0.784f, 0.784f, 1};
   Color disabledColor{0.784f, 0.784f, 0.784f, 0.5f};
 
@@ -24,6 +26,9 @@ class Button : public Component,
   bool IsInteractable() const;
   // Clicks the button as a pointer would (scripted input, keyboard shortcuts).
   void Press();
+  // Shows the pressed tint for a moment, as a press by key or gamepad has no pointer to hold.
+  void ShowPressed();
+  static constexpr double kShownPressed = 0.12;  // seconds
 
   void Awake() override;
   void Update() override;
@@ -36,6 +41,7 @@ class Button : public Component,
   void ApplyTint();
   void TintLabels(float alpha);
   bool pressed_ = false;
+  double pressedUntil_ = -1;  // real time
 };
 
 }  // namespace wh

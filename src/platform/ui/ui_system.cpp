@@ -5,9 +5,12 @@
 
 #include "platform/core/paths.h"
 #include "platform/input/input.h"
+#include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/focus_group.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/slider.h"
 #include "platform/ui/text.h"
 
 namespace wh {
@@ -99,7 +102,134 @@ GameObject* UISystem::Raycast(Vec2 p) const {
 void UISystem::OnInput() {
   Input* in = engine_.findService<Input>();
   if (!in) return;
-  for (const PointerEvent& e : in->pointerEvents()) Dispatch(e);
+  for (const PointerEvent& e : in->pointerEvents()) {
+    if (e.phase == PointerEvent::Phase::Down) focusShown_ = false;  // the pointer took over
+    Dispatch(e);
+  }
+  Vec2 at;
+  hovered_ = in->hoverPosition(&at) ? FindHandler<PointerClickHandler>(Raycast(at)) : nullptr;
+  Navigate(*in);
+}
+
+// ---- keyboard and gamepad focus ----
+
+namespace {
+bool Workable(GameObject& o) {
+  if (auto* b = o.GetComponent<Button>(); b && b->enabled() && b->IsInteractable()) return true;
+  if (auto* s = o.GetComponent<Slider>(); s && s->enabled() && s->interactable &&
+                                          CanvasGroup::Interactable(&o))
+    return true;
+  return false;
+}
+
+// The shown controls of a group in hierarchy order; groups inside it keep their own.
+void Controls(GameObject& o, const FocusGroup* group, std::vector<GameObject*>& out) {
+  if (!o.activeInHierarchy()) return;
+  if (auto* g = o.GetComponent<FocusGroup>(); g && g != group && g->enabled()) return;
+  if (o.GetComponent<RectTransform>() && Workable(o)) out.push_back(&o);
+  for (auto& ch : o.children()) Controls(*ch, group, out);
+}
+
+Vec2 Centre(GameObject* o) {
+  return o->GetComponent<RectTransform>()->screenRect().center();
+}
+}  // namespace
+
+void UISystem::FocusGroupShown(FocusGroup* g) {
+  FocusGroupHidden(g);
+  groups_.emplace_back(g);
+}
+
+void UISystem::FocusGroupHidden(FocusGroup* g) {
+  std::erase_if(groups_, [&](const Ref<FocusGroup>& r) { return !r || r.get() == g; });
+}
+
+FocusGroup* UISystem::leadingGroup() const {
+  for (auto it = groups_.rbegin(); it != groups_.rend(); ++it)
+    if (FocusGroup* g = it->get(); g && g->isActiveAndEnabled()) return g;
+  return nullptr;
+}
+
+void UISystem::Focus(GameObject* control) {
+  focus_ = control;
+  focusShown_ = control != nullptr;
+}
+
+void UISystem::Navigate(const Input& in) {
+  FocusGroup* g = leadingGroup();
+  if (!g) {
+    focusShown_ = false;
+    return;
+  }
+  std::vector<GameObject*> controls;
+  Controls(*g->gameObject(), g, controls);
+  if (std::find(controls.begin(), controls.end(), focus_.get()) == controls.end()) focus_ = nullptr;
+
+  // A direction acts when it changes, then repeats while held.
+  float h = in.GetAxis("Horizontal"), v = in.GetAxis("Vertical");
+  Vec2 dir;
+  if (std::abs(h) >= 0.5f || std::abs(v) >= 0.5f)
+    dir = std::abs(h) >= std::abs(v) ? Vec2{h > 0 ? 1.f : -1.f, 0} : Vec2{0, v > 0 ? 1.f : -1.f};
+  bool step = false;
+  double now = engine_.realtime();
+  if (dir.x != heldDir_.x || dir.y != heldDir_.y) {
+    step = dir.x != 0 || dir.y != 0;
+    repeatAt_ = now + kRepeatDelay;
+  } else if ((dir.x != 0 || dir.y != 0) && now >= repeatAt_) {
+    step = true;
+    repeatAt_ = now + kRepeatRate;
+  }
+  heldDir_ = dir;
+  bool submit = in.GetButtonDown("Submit");
+  if (in.GetButtonDown("Cancel")) {
+    engine_.Guard(g, "Cancel", [&] { g->Cancel(); });
+    return;
+  }
+  if (!step && !submit) return;
+  if (!focus_ || !focusShown_) {
+    // The first key only shows where the focus is.
+    GameObject* first = g->firstSelected.get();
+    if (!focus_)
+      focus_ = first && std::find(controls.begin(), controls.end(), first) != controls.end()
+                   ? first
+                   : (controls.empty() ? nullptr : controls.front());
+    focusShown_ = focus_ != nullptr;
+    return;
+  }
+  if (submit) {
+    if (auto* b = focus_->GetComponent<Button>()) {
+      b->ShowPressed();
+      engine_.Guard(b, "Press", [&] { b->Press(); });
+    }
+    return;
+  }
+  if (auto* s = focus_->GetComponent<Slider>(); s && dir.x != 0) {
+    float stepSize = s->wholeNumbers ? std::max(1.f, (s->maxValue - s->minValue) / 20)
+                                     : (s->maxValue - s->minValue) / 20;
+    s->value = s->value + dir.x * stepSize;
+    return;
+  }
+  Move(controls, dir);
+}
+
+// The nearest control in the direction, preferring those in line with the focus.
+void UISystem::Move(const std::vector<GameObject*>& controls, Vec2 dir) {
+  Vec2 from = Centre(focus_.get());
+  GameObject* best = nullptr;
+  float bestScore = 0;
+  for (GameObject* c : controls) {
+    if (c == focus_.get()) continue;
+    Vec2 d = Centre(c) - from;
+    float along = d.x * dir.x + d.y * dir.y;
+    if (along <= 1) continue;
+    float across = std::abs(d.x * dir.y - d.y * dir.x);
+    float score = along + 2 * across;
+    if (!best || score < bestScore) {
+      best = c;
+      bestScore = score;
+    }
+  }
+  if (best) focus_ = best;
 }
 
 void UISystem::Dispatch(const PointerEvent& e) {
@@ -231,6 +361,23 @@ UIDrawList UISystem::BuildDrawList() const {
     // A nested layer still takes the alpha of the canvas groups above it.
     GameObject* parent = c->gameObject()->parent();
     b.Node(*c->gameObject(), parent ? CanvasGroup::EffectiveAlpha(parent) : 1.f, true);
+  }
+  // The focus: a frame around the control, on top of everything.
+  if (GameObject* f = focused(); f && f->activeInHierarchy()) {
+    Rect r = f->GetComponent<RectTransform>()->screenRect();
+    float t = std::max(2.f, std::round(3 * f->GetComponent<RectTransform>()->canvasScale()));
+    r = {r.x - 2 * t, r.y - 2 * t, r.width + 4 * t, r.height + 4 * t};
+    const Rect sides[] = {{r.x, r.y, r.width, t},
+                          {r.x, r.yMax() - t, r.width, t},
+                          {r.x, r.y + t, t, r.height - 2 * t},
+                          {r.xMax() - t, r.y + t, t, r.height - 2 * t}};
+    for (const Rect& side : sides) {
+      UIDrawCmd c;
+      c.rect = side;
+      c.color = kFocusColor;
+      c.object = f;
+      list.cmds.push_back(std::move(c));
+    }
   }
   return list;
 }

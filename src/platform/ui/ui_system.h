@@ -14,6 +14,8 @@
 namespace wh {
 
 class Canvas;
+class FocusGroup;
+class Input;
 struct PointerEvent;
 
 // One thing to draw, in screen pixels (origin bottom left).
@@ -51,6 +53,21 @@ class UISystem : public EngineService {
 
   UIDrawList BuildDrawList() const;
 
+  // The control under a resting mouse (hover), else null.
+  GameObject* hovered() const { return hovered_.get(); }
+  // The control that keys and gamepad work, while its focus is shown (after a key or stick
+  // moved it; the mouse hides it again), else null.
+  GameObject* focused() const { return focusShown_ ? focus_.get() : nullptr; }
+  // Shows the focus on a control of the leading group (scripted input, tests).
+  void Focus(GameObject* control);
+  void FocusGroupShown(FocusGroup* g);
+  void FocusGroupHidden(FocusGroup* g);
+  // The shown group that takes the keys: the one shown last.
+  FocusGroup* leadingGroup() const;
+  // Time a held direction waits before it repeats, then between repeats (real seconds).
+  static constexpr double kRepeatDelay = 0.45, kRepeatRate = 0.15;
+  static constexpr Color kFocusColor{1.f, 0.82f, 0.42f, 1.f};
+
   // The topmost object under the point that takes the pointer (image or text with raycastTarget,
   // not under a canvas group that lets it through), or null.
   GameObject* Raycast(Vec2 screenPoint) const;
@@ -65,11 +82,18 @@ class UISystem : public EngineService {
     Vec2 pressPosition, last;
   };
   void Dispatch(const PointerEvent& e);
+  void Navigate(const Input& in);
+  void Move(const std::vector<GameObject*>& controls, Vec2 dir);
   std::vector<Canvas*> SortedCanvases() const;
 
   Engine& engine_;
   Vec2 screen_{1280, 720};
   std::map<int, Press> presses_;
+  Ref<GameObject> hovered_, focus_;
+  bool focusShown_ = false;
+  std::vector<Ref<FocusGroup>> groups_;
+  Vec2 heldDir_;
+  double repeatAt_ = 0;
   std::map<std::string, SpritePtr> sprites_;
   std::map<std::string, std::shared_ptr<Font>> fonts_;
 };
