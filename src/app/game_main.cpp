@@ -64,10 +64,9 @@ int Run(const GameOptions& opt) {
     engine.service<AdMediation>().unattended = true;  // the bot does not look for an ad's X
     if (scene.empty()) scene = "House";
   }
-  // Windowed runs play the house until the game's own scenes lead the build list.
-  if (scene.empty() && !headless &&
-      (engine.scenes().buildList().empty() || engine.scenes().buildList().front() == "Demo"))
-    scene = "EnemyHouse";
+  // A window opens on the first scene of the build list (the start scene); a headless run,
+  // which nobody can answer the consent screen of, shows the demo.
+  if (scene.empty() && headless && engine.scenes().BuildIndexOf("Demo") >= 0) scene = "Demo";
   if (scene.empty())
     scene = engine.scenes().buildList().empty() ? "Demo" : engine.scenes().buildList().front();
   LoadError le;

@@ -30,9 +30,10 @@ TEST_F(MenuFlowTest, LastDeathLeadsThroughTheMenuBackToTheHouse) {
   ASSERT_EQ(engine->activeScene().name(), "MainMenu");
   EXPECT_EQ(engine->prefs().GetInt("HasSaveGame", -1), 0);
   EXPECT_EQ(engine->prefs().GetString("SceneName", ""), "MainMenu");
-  EXPECT_FALSE(Obj("UI/MainMenu/Continue")->GetComponent<Button>()->interactable);
+  EXPECT_FALSE(Obj("UI/MainMenu/Panel/Continue")->GetComponent<Button>()->interactable);
 
-  Tap("UI/MainMenu/NewGame");
+  Tap("UI/MainMenu/Panel/NewGame");
+  Tap("UI/Selection/Bottom/Play");
   for (int i = 0; i < 60 * 6 && engine->activeScene().name() != "EnemyHouse"; ++i) engine->Frame();
   ASSERT_EQ(engine->activeScene().name(), "EnemyHouse");
   Frames(1);
