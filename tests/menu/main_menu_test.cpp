@@ -239,7 +239,7 @@ TEST_F(MenuTest, TheVideoButtonPaysForAWatchedVideo) {
   Open();
   Seconds(AdSettings{}.rewarded.loadDelay + 0.5f);
   ASSERT_TRUE(engine->service<AdMediation>().IsRewardedVideoLoaded());
-  Tap("UI/TopBar/WatchVideo");
+  Tap("UI/MainMenu/Panel/WatchVideo");
   Seconds(AdSettings{}.rewarded.countdown + 2);
   EXPECT_EQ(engine->prefs().GetInt("CoinsAmount", -1), 10000);
   EXPECT_EQ(CoinsShown(), "Coins : 10000");

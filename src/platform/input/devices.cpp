@@ -114,6 +114,7 @@ void InputDevices::Key(SDL_Scancode sc, bool down) {
   bool was = keysHeld_[sc];
   if (was == down) return;
   keysHeld_[sc] = down;
+  if (down) keysTapped_[sc] = true;
   const char* name = SDL_GetScancodeName(sc);
   for (auto& b : bindings_.buttons)
     if (std::find(b.keys.begin(), b.keys.end(), name) != b.keys.end()) Press(b.name, down);
@@ -288,8 +289,7 @@ void InputDevices::OnInput() {
   Vec2 mouse = dt > 0 ? mouseDelta_ * (1.f / (60.f * dt)) : Vec2{0, 0};
   auto held = [&](const std::vector<std::string>& keys) {
     for (auto& k : keys)
-      if (auto it = keysHeld_.find(SDL_GetScancodeFromName(k.c_str()));
-          it != keysHeld_.end() && it->second)
+      if (auto sc = SDL_GetScancodeFromName(k.c_str()); keysHeld_[sc] || keysTapped_[sc])
         return true;
     return false;
   };
@@ -311,6 +311,7 @@ void InputDevices::OnInput() {
     }
     in.SetDeviceAxis(a.name, v);
   }
+  keysTapped_.clear();
   if (dt > 0) mouseDelta_ = {0, 0};
 }
 

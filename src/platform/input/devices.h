@@ -64,6 +64,9 @@ class InputDevices : public EngineService {
   Bindings bindings_;
   std::string path_;
   std::map<SDL_Scancode, bool> keysHeld_;
+  // Keys that went down since the last frame: a tap shorter than a frame still moves its axis
+  // for one frame.
+  std::map<SDL_Scancode, bool> keysTapped_;
   std::map<std::string, float> stick_;  // SDL axis name -> -1..1
   std::map<SDL_JoystickID, SDL_GameController*> pads_;
   Vec2 mouseDelta_;
