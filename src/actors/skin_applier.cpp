@@ -16,7 +16,8 @@ WH_COMPONENT(SkinApplier) {
 
 void SkinApplier::OnEnable() {
   currentItemIndex = PreferencesStore::Get().GetInt("CurrentIndex", 0);
-  ApplyLook(veldaObjects, veldaMat, currentItemIndex, gameObject()->Path());
+  int shown = ApplyLook(veldaObjects, veldaMat, currentItemIndex, gameObject()->Path());
+  if (shown >= 0) Log::Infof("skin: '{}' wears look {}", gameObject()->Path(), shown);
 }
 
 int SkinApplier::ApplyLook(const std::vector<Ref<GameObject>>& objects,

@@ -2,6 +2,7 @@
 
 #include "gameplay/game_controller.h"
 #include "menu/main_menu.h"
+#include "platform/core/log.h"
 #include "platform/core/preferences_store.h"
 #include "platform/core/registry.h"
 
@@ -35,6 +36,7 @@ void CustomClaimReward::GiveReward(int day) {
   if (Coins(day) == 0) return;  // a day outside the calendar changes nothing
   coins = MainMenu::AddCoins(coins, Coins(day));
   p.SetInt("CoinsAmount", coins);
+  Log::Infof("coins: {} for day {}, {} now", Coins(day), day, coins);
   GameController::Instance->ref_MainMenu->coinsText->text = MainMenu::CoinsLabel(coins);
 }
 

@@ -96,6 +96,7 @@ void ItemsSelection::OnButtonClicked(std::string btnName) {
     EnableCurrentItem(currentItemIndex);
   } else if (btnName == "Select") {
     PreferencesStore::Get().SetInt("CurrentIndex", currentItemIndex);
+    Log::Infof("character selection: look {} chosen", currentItemIndex);
   } else if (btnName == "Buy") {
     PreferencesStore& p = PreferencesStore::Get();
     Items& it = Item[currentItemIndex];
@@ -107,6 +108,8 @@ void ItemsSelection::OnButtonClicked(std::string btnName) {
     GameController::Instance->ref_MainMenu->coinsText->text = MainMenu::CoinsLabel(coins);
     p.SetInt("CurrentIndex", currentItemIndex);
     p.SetString(it.prefName, "false");
+    Log::Infof("character selection: look {} bought for {} coins, {} left", currentItemIndex,
+               it.price, coins);
     EnableCurrentItem(currentItemIndex);
   }
 }

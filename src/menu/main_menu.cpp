@@ -8,6 +8,7 @@
 #include "platform/bridge/application.h"
 #include "platform/bridge/screen.h"
 #include "platform/core/engine.h"
+#include "platform/core/log.h"
 #include "platform/core/preferences_store.h"
 #include "platform/core/registry.h"
 #include "services/analytics_service.h"
@@ -122,6 +123,7 @@ void MainMenu::ShowAd() {
   PreferencesStore& p = PreferencesStore::Get();
   int coins = AddCoins(p.GetInt("CoinsAmount", 0), kCoinsPerVideo);
   p.SetInt("CoinsAmount", coins);
+  Log::Infof("coins: {} for a video, {} now", kCoinsPerVideo, coins);
   coinsText->text = CoinsLabel(coins);
 }
 
