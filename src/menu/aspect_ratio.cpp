@@ -22,8 +22,7 @@ Vec2 AspectRatio::GetAspectRatio(int x, int y, bool debug) {
     float g = f * static_cast<float>(n);
     double a = RoundEven(static_cast<double>(g) * 100) / 100;
     if (a == RoundEven(g)) {
-      if (debug)
-        Log::Infof("Aspect ratio is {}:{} (Resolution: {}x{})", g, n, x, y);
+      if (debug) Log::Infof("Aspect ratio is {}:{} (Resolution: {}x{})", g, n, x, y);
       return {static_cast<float>(a), static_cast<float>(n)};
     }
   }

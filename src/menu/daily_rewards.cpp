@@ -62,9 +62,9 @@ int DailyRewards::ClaimedInRow() const {
   if (!p.HasKey(kDateKey)) return 0;
   long today = LocalDay(clock()), last = p.GetInt(kDateKey, 0);
   int day = std::clamp(p.GetInt(kDayKey, 0), 0, kDays);
-  if (today <= last) return day;                       // claimed today (or the clock went back)
+  if (today <= last) return day;                     // claimed today (or the clock went back)
   if (today == last + 1 && day < kDays) return day;  // the row goes on
-  return 0;                                            // a missed day, or all eight done
+  return 0;                                          // a missed day, or all eight done
 }
 
 int DailyRewards::NextDay() const {

@@ -1,6 +1,6 @@
 // The daily reward calendar and its coins, with the clock moved by the test.
-#include "menu/custom_claim_reward.h"
 #include "menu/daily_rewards.h"
+#include "menu/custom_claim_reward.h"
 #include "menu/menu_fixture.h"
 
 namespace wh::test {
@@ -35,7 +35,9 @@ class DailyTest : public MenuTest {
   }
   int Coins() { return engine->prefs().GetInt("CoinsAmount", -1); }
   std::string Status() { return Obj("UI/DailyRewards/Frame/Status")->GetComponent<Text>()->text; }
-  bool Claimed(int day) { return Shown("UI/DailyRewards/Frame/Day" + std::to_string(day) + "/Check"); }
+  bool Claimed(int day) {
+    return Shown("UI/DailyRewards/Frame/Day" + std::to_string(day) + "/Check");
+  }
   std::time_t now = 0;
   DailyRewards* cal = nullptr;
 };

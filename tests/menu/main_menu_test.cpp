@@ -49,7 +49,8 @@ TEST_F(MenuTest, FirstLaunchStoresTheDefaultSettings) {
   EXPECT_EQ(GameController::Instance->ref_MainMenu.get(), menu);
   EXPECT_EQ(CoinsShown(), "Coins : 0");
   EXPECT_TRUE(Shown("UI/MainMenu"));
-  for (const char* p : {"UI/Selection", "UI/Settings", "UI/DailyRewards", "UI/QuitPanel", "UI/Loading"})
+  for (const char* p :
+       {"UI/Selection", "UI/Settings", "UI/DailyRewards", "UI/QuitPanel", "UI/Loading"})
     EXPECT_FALSE(Shown(p)) << p;
 }
 

@@ -116,8 +116,8 @@ void UISystem::OnInput() {
 namespace {
 bool Workable(GameObject& o) {
   if (auto* b = o.GetComponent<Button>(); b && b->enabled() && b->IsInteractable()) return true;
-  if (auto* s = o.GetComponent<Slider>(); s && s->enabled() && s->interactable &&
-                                          CanvasGroup::Interactable(&o))
+  if (auto* s = o.GetComponent<Slider>();
+      s && s->enabled() && s->interactable && CanvasGroup::Interactable(&o))
     return true;
   return false;
 }

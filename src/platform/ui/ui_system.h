@@ -29,7 +29,7 @@ struct UIDrawCmd {
   float fillAmount = 1;        // Quad: for information; rect and uv1 already reflect it
   std::shared_ptr<Font> font;  // Text: the atlas to sample (font->atlas())
   size_t firstGlyph = 0, glyphCount = 0;  // Text: range in UIDrawList::glyphs
-  const GameObject* object = nullptr;      // what it was made from (valid until objects change)
+  const GameObject* object = nullptr;     // what it was made from (valid until objects change)
 };
 
 // Back to front: layers (root canvases and nested canvases that override sorting) by sort order,
