@@ -54,8 +54,7 @@ TEST_F(FocusTest, ArrowsMoveAVisibleFocusAndReturnPresses) {
   Press("Submit");
   EXPECT_EQ(Clicks(), clicks + 1);
   ASSERT_TRUE(Shown("UI/Settings"));
-  // The settings panel leads now; left and right move a focused slider.
-  Step(0, -1);
+  // The settings panel leads now, its first control focused; left and right move a slider.
   EXPECT_EQ(Focused(), "UI/Settings/Frame/Volume");
   Step(-1, 0);
   EXPECT_FLOAT_EQ(menu->volumeSlider->value, 0.95f);
@@ -103,7 +102,6 @@ TEST_F(FocusTest, AStartThroughTheSelectionWithKeysAlone) {
   Step(0, -1);
   Press("Submit");  // New game
   ASSERT_TRUE(Shown("UI/Selection"));
-  Step(0, -1);
   EXPECT_EQ(Focused(), "UI/Selection/Bottom/Play");
   Press("Submit");
   Seconds(3.3f);

@@ -163,7 +163,17 @@ void UISystem::Navigate(const Input& in) {
   }
   std::vector<GameObject*> controls;
   Controls(*g->gameObject(), g, controls);
-  if (std::find(controls.begin(), controls.end(), focus_.get()) == controls.end()) focus_ = nullptr;
+  auto first = [&]() -> GameObject* {
+    GameObject* f = g->firstSelected.get();
+    if (f && std::find(controls.begin(), controls.end(), f) != controls.end()) return f;
+    return controls.empty() ? nullptr : controls.front();
+  };
+  if (std::find(controls.begin(), controls.end(), focus_.get()) == controls.end()) {
+    // A panel opened from the keys takes the focus to its first control; after the mouse it
+    // waits for a key.
+    focus_ = focusShown_ ? first() : nullptr;
+    focusShown_ = focus_ != nullptr;
+  }
 
   // A direction acts when it changes, then repeats while held.
   float h = in.GetAxis("Horizontal"), v = in.GetAxis("Vertical");
@@ -188,11 +198,7 @@ void UISystem::Navigate(const Input& in) {
   if (!step && !submit) return;
   if (!focus_ || !focusShown_) {
     // The first key only shows where the focus is.
-    GameObject* first = g->firstSelected.get();
-    if (!focus_)
-      focus_ = first && std::find(controls.begin(), controls.end(), first) != controls.end()
-                   ? first
-                   : (controls.empty() ? nullptr : controls.front());
+    if (!focus_) focus_ = first();
     focusShown_ = focus_ != nullptr;
     return;
   }
