@@ -20,13 +20,16 @@ inline std::string Text(const uint8_t* data, size_t size) {
   return std::string(reinterpret_cast<const char*>(data), size);
 }
 
-// A folder of this process under the system's temporary folder, removed at exit (kept alive
-// past static destruction, when the exit handler runs).
+// A folder of this process, in memory where the system has one (the stores flush to disk at
+// every commit, and a disk's flushes would be most of the time spent), removed at exit (kept
+// alive past static destruction, when the exit handler runs).
 inline const std::string& Scratch() {
   static const std::string* dir = [] {
     namespace fs = std::filesystem;
-    auto* d = new std::string(
-        (fs::temp_directory_path() / ("wh-fuzz-" + std::to_string(getpid()))).string());
+    std::error_code ec;
+    fs::path base =
+        fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+    auto* d = new std::string((base / ("wh-fuzz-" + std::to_string(getpid()))).string());
     fs::create_directories(*d);
     std::atexit([] {
       std::error_code ec;
