@@ -1,15 +1,19 @@
 #pragma once
 // What the reader fuzz targets share: a quiet log, a scratch folder per process and an engine
 // made the way the game makes one.
+#include <sqlite3.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "fuzz_target.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
@@ -58,6 +62,66 @@ inline std::string ScratchAssets() {
     return d;
   }();
   return dir;
+}
+
+// Rows of an SQLite table from text, as a store of the data folder may hold them: one row a
+// line, `columns` fields split by tabs, each bound by its look: NULL, x'hex' (a blob), a whole
+// number, a real number, or else text. Rows the table refuses are left out.
+inline void BindField(sqlite3_stmt* st, int col, const std::string& s) {
+  if (s == "NULL") {
+    sqlite3_bind_null(st, col);
+    return;
+  }
+  if (s.size() >= 3 && (s[0] == 'x' || s[0] == 'X') && s[1] == '\'' && s.back() == '\'') {
+    std::string blob;
+    for (size_t i = 2; i + 2 < s.size(); i += 2)
+      blob += static_cast<char>(std::strtol(s.substr(i, 2).c_str(), nullptr, 16));
+    sqlite3_bind_blob(st, col, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+    return;
+  }
+  if (!s.empty() && s.find('\0') == std::string::npos) {
+    char* end = nullptr;
+    errno = 0;
+    long long i = std::strtoll(s.c_str(), &end, 10);
+    if (*end == '\0' && errno == 0) {
+      sqlite3_bind_int64(st, col, i);
+      return;
+    }
+    double d = std::strtod(s.c_str(), &end);
+    if (*end == '\0') {
+      sqlite3_bind_double(st, col, d);
+      return;
+    }
+  }
+  sqlite3_bind_text(st, col, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+}
+
+inline void WriteRows(const std::string& path, const char* schema, const char* insert, int columns,
+                      std::string_view rows) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
+    sqlite3_close(db);
+    return;
+  }
+  sqlite3_exec(db, schema, nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, insert, -1, &st, nullptr);
+  while (st && !rows.empty()) {
+    size_t nl = rows.find('\n');
+    std::string_view line = rows.substr(0, nl);
+    rows = nl == std::string_view::npos ? std::string_view() : rows.substr(nl + 1);
+    for (int i = 0; i < columns; ++i) {
+      size_t tab = i + 1 < columns ? line.find('\t') : std::string_view::npos;
+      BindField(st, i + 1, std::string(line.substr(0, tab)));
+      line = tab == std::string_view::npos ? std::string_view() : line.substr(tab + 1);
+    }
+    sqlite3_step(st);
+    sqlite3_reset(st);
+  }
+  sqlite3_finalize(st);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
 }
 
 inline std::unique_ptr<Engine> MakeEngine(const std::string& assets, const std::string& data = {}) {

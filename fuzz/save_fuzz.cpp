@@ -34,7 +34,7 @@ wh::Engine& Game() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+WH_FUZZ_TARGET(save) {
   wh::Engine& engine = Game();
   const std::string path = engine.options().dataDir + "/save.xml";
   wh::fuzz::WriteFile(path, wh::fuzz::Text(data, size));
