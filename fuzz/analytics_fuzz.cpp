@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <sstream>
 
 #include "fuzz_support.h"
@@ -31,11 +30,7 @@ long Rows(const std::string& path) {
 }  // namespace
 
 WH_FUZZ_TARGET(analytics) {
-  namespace fs = std::filesystem;
-  const std::string dir = wh::fuzz::Scratch() + "/data";
-  std::error_code ec;
-  fs::remove_all(dir, ec);
-  fs::create_directories(dir, ec);
+  const std::string dir = wh::fuzz::FreshDataDir();
   const std::string path = dir + "/analytics.db";
   wh::fuzz::WriteRows(path,
                       "CREATE TABLE events (id INTEGER PRIMARY KEY, time REAL NOT NULL, "

@@ -45,6 +45,16 @@ inline const std::string& Scratch() {
   return *dir;
 }
 
+// An empty data folder in the scratch folder, the same one for every input.
+inline std::string FreshDataDir() {
+  namespace fs = std::filesystem;
+  const std::string dir = Scratch() + "/data";
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  fs::create_directories(dir, ec);
+  return dir;
+}
+
 inline void WriteFile(const std::string& path, const std::string& bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;

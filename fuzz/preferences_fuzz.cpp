@@ -7,7 +7,6 @@
 // master volume from 0 to 1, a look sensitivity within its slider's range.
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 
 #include "actors/player_controller.h"
 #include "fuzz_support.h"
@@ -29,14 +28,10 @@ void Check(bool ok, const char* what, float v) {
 }  // namespace
 
 WH_FUZZ_TARGET(preferences) {
-  namespace fs = std::filesystem;
-  const std::string dir = wh::fuzz::Scratch() + "/data";
-  std::error_code ec;
-  fs::remove_all(dir, ec);
-  fs::create_directories(dir, ec);
-  wh::fuzz::WriteRows(dir + "/prefs.db",
-                      "CREATE TABLE prefs (key TEXT PRIMARY KEY, kind INTEGER NOT NULL, value)",
-                      "INSERT OR REPLACE INTO prefs VALUES (?, ?, ?)", 3, wh::fuzz::Text(data, size));
+  const std::string dir = wh::fuzz::FreshDataDir();
+  wh::fuzz::WriteRows(
+      dir + "/prefs.db", "CREATE TABLE prefs (key TEXT PRIMARY KEY, kind INTEGER NOT NULL, value)",
+      "INSERT OR REPLACE INTO prefs VALUES (?, ?, ?)", 3, wh::fuzz::Text(data, size));
 
   wh::EngineOptions o;
   o.dataDir = dir;

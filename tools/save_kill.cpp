@@ -51,6 +51,9 @@ class SaveKill : public Target {
   const char* name() const override { return "save"; }
   std::string file() const override { return "save.xml"; }
   void Reset() override { last_ = -1; }
+  // A save is a whole file flushed to disk, far longer than a store's frame: a few are enough to
+  // land kills in every part of one.
+  uint64_t maxReports() const override { return 3; }
   void Child(const std::string& dir, long, uint64_t,
              const std::function<void(long)>& committed) override {
     const std::string path = dir + "/" + file();

@@ -23,9 +23,8 @@ namespace {
 
 // A new store every so many kills keeps the copies and checks small in long runs.
 constexpr long kKillsPerStore = 250;
-// The parent waits for up to this many reports before it kills...
-constexpr uint64_t kMaxReports = 12;
-// ...and then spins up to this many turns (tens of microseconds: about a frame's write).
+// After the reports it waits for, the parent spins up to this many turns (tens of microseconds:
+// about a frame's write).
 constexpr uint64_t kMaxSpin = 60000;
 
 bool ReadReport(int fd, long* n) {
@@ -126,7 +125,7 @@ Stats Run(Target& t, const std::string& dir, long kills, uint64_t seed) {
       t.Reset();
     }
     uint64_t childSeed = rng();
-    uint64_t waitFor = Draw(rng, kMaxReports + 1);
+    uint64_t waitFor = Draw(rng, t.maxReports() + 1);
     uint64_t spin = Draw(rng, kMaxSpin);
 
     int fds[2];
@@ -189,6 +188,7 @@ class OverstatingTarget : public Target {
   const char* name() const override { return t_->name(); }
   std::string file() const override { return t_->file(); }
   void Reset() override { t_->Reset(); }
+  uint64_t maxReports() const override { return t_->maxReports(); }
   void Child(const std::string& dir, long run, uint64_t seed,
              const std::function<void(long)>& committed) override {
     t_->Child(dir, run, seed, [&](long n) { committed(n + 1); });

@@ -48,6 +48,8 @@ class Target {
   virtual std::string file() const = 0;
   // A new, empty store is about to be used.
   virtual void Reset() = 0;
+  // The parent kills after up to this many reports (and a spin).
+  virtual uint64_t maxReports() const { return 12; }
   // Runs in the child: writes frames of `run` from `seed` into the store in `dir` for ever,
   // calling committed(n) after frame n is known to be in the file (n = 0: the store is open and
   // what it read is what the parent expects; a store that read something else returns instead).
