@@ -35,12 +35,14 @@ asan: deps
 asan-test: asan
 	$(XRUN) ctest --preset asan -j $(JOBS)
 
-# Every reader under libFuzzer for FUZZ_S seconds each (default 60).
+# Every reader under libFuzzer for FUZZ_S seconds each (default 60), FUZZ_JOBS at a time. The
+# fuzz executable is built in the sanitizer build, with the objects the asan tests use.
 FUZZ_S ?= 60
+FUZZ_JOBS ?= 2
 fuzz: deps
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz -j $(JOBS)
-	FUZZ_S=$(FUZZ_S) scripts/fuzz
+	FUZZ_S=$(FUZZ_S) FUZZ_JOBS=$(FUZZ_JOBS) scripts/fuzz
 
 clean:
 	rm -rf build

@@ -2,7 +2,7 @@
 #include "fuzz_support.h"
 #include "services/ad_mediation.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+WH_FUZZ_TARGET(ad_settings) {
   std::string path = wh::fuzz::Scratch() + "/ads.json";
   wh::fuzz::WriteFile(path, wh::fuzz::Text(data, size));
   wh::AdSettings s = wh::LoadAdSettings(path);

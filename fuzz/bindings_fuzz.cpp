@@ -4,7 +4,7 @@
 #include "fuzz_support.h"
 #include "platform/input/bindings.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+WH_FUZZ_TARGET(bindings) {
   wh::fuzz::Scratch();
   std::string err;
   auto b = wh::Bindings::Parse(wh::fuzz::Text(data, size), "bindings.json", &err);

@@ -3,9 +3,10 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz_target.h"
 #include "promo/catalogue_document.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+WH_FUZZ_TARGET(catalogue) {
   std::string text(reinterpret_cast<const char*>(data), size);
   wh::CatalogueDocument doc = wh::CatalogueDocument::Read(text, "fuzz.plist");
   if (doc.ok())

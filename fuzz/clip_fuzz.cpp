@@ -4,7 +4,7 @@
 #include "platform/animation/animation.h"
 #include "platform/core/scene.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+WH_FUZZ_TARGET(clip) {
   const std::string& assets = wh::fuzz::ScratchAssets();
   wh::fuzz::WriteFile(assets + "/animations/Fuzz.clip.json", wh::fuzz::Text(data, size));
   auto engine = wh::fuzz::MakeEngine(assets);

@@ -3,9 +3,10 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz_target.h"
 #include "platform/core/scene.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+WH_FUZZ_TARGET(json_document) {
   std::string text(reinterpret_cast<const char*>(data), size);
   wh::LoadError err;
   auto doc = wh::JsonDocument::Parse(text, "fuzz.json", &err);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_target.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/navigation/nav_mesh.h"
@@ -80,7 +81,7 @@ float Byte(const uint8_t* data, size_t size, size_t i) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+WH_FUZZ_TARGET(navmesh_cache) {
   Level& L = TheLevel();
   if (L.file[0].empty() || L.file[1].empty() || size == 0) return 0;
   wh::NavigationWorld& nav = L.engine->service<wh::NavigationWorld>();

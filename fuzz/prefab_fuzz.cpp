@@ -3,7 +3,7 @@
 #include "fuzz_support.h"
 #include "platform/core/scene.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+WH_FUZZ_TARGET(prefab) {
   const std::string& assets = wh::fuzz::ScratchAssets();
   wh::fuzz::WriteFile(assets + "/prefabs/Fuzz.json", wh::fuzz::Text(data, size));
   auto engine = wh::fuzz::MakeEngine(assets);

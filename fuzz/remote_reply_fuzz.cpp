@@ -3,7 +3,7 @@
 #include "fuzz_support.h"
 #include "services/remote_config_service.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+WH_FUZZ_TARGET(remote_reply) {
   std::string path = wh::fuzz::Scratch() + "/reply.json";
   wh::fuzz::WriteFile(path, wh::fuzz::Text(data, size));
   auto engine = wh::fuzz::MakeEngine(wh::fuzz::RepoAssets());

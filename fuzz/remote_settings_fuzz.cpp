@@ -2,7 +2,7 @@
 #include "fuzz_support.h"
 #include "services/remote_config_service.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+WH_FUZZ_TARGET(remote_settings) {
   std::string dir = wh::fuzz::Scratch() + "/data";
   wh::fuzz::WriteFile(dir + "/remote.json", wh::fuzz::Text(data, size));
   auto engine = wh::fuzz::MakeEngine(wh::fuzz::RepoAssets(), dir);

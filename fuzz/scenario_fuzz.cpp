@@ -5,17 +5,10 @@
 #include <string>
 
 #include "app/scenario.h"
-#include "platform/audio/audio.h"
+#include "fuzz_target.h"
 #include "platform/core/engine.h"
-#include "platform/core/log.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  wh::Log::SetStderr(false);
-  wh::Audio::AllowDevice(false);
-  return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+WH_FUZZ_TARGET(scenario) {
   std::string text(reinterpret_cast<const char*>(data), size);
   wh::Engine engine;
   wh::Scenario& scenario = engine.service<wh::Scenario>();

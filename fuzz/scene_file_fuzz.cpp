@@ -3,7 +3,7 @@
 #include "fuzz_support.h"
 #include "platform/core/scene.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+WH_FUZZ_TARGET(scene_file) {
   auto engine = wh::fuzz::MakeEngine(wh::fuzz::RepoAssets());
   wh::LoadError err;
   auto doc = wh::JsonDocument::Parse(wh::fuzz::Text(data, size), "fuzz.scene.json", &err);

@@ -5,7 +5,7 @@
 #include "fuzz_support.h"
 #include "platform/ui/sprite.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+WH_FUZZ_TARGET(sprite) {
   std::string err;
   wh::SpritePtr s = wh::Sprite::Decode(data, size, "fuzz", &err);
   if (s && (s->width() > wh::Sprite::kMaxSide || s->height() > wh::Sprite::kMaxSide ||

@@ -2,7 +2,7 @@
 #include "fuzz_support.h"
 #include "platform/core/scene.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+WH_FUZZ_TARGET(timeline) {
   auto engine = wh::fuzz::MakeEngine(wh::fuzz::RepoAssets());
   std::string text = R"({ "objects": [
       { "name": "Cam", "components": [ { "type": "Camera" } ] },

@@ -25,7 +25,7 @@ std::vector<Ev> Events(std::mt19937_64& rng, long frame) {
   return out;
 }
 
-class AnalyticsKill : public Target {
+class AnalyticsKill : public SqliteTarget {
  public:
   const char* name() const override { return "analytics"; }
   std::string file() const override { return "analytics.db"; }

@@ -1,6 +1,7 @@
-// killtest: kills children writing into the preferences and analytics stores, many times over, and
-// reports what the files held afterwards. Exit code 0 when nothing was damaged or lost.
-//   killtest [--kills N] [--seed N] [--store preferences|analytics|all] [--dir DIR]
+// killtest: kills children writing into the preferences and analytics stores and save.xml, many
+// times over, and reports what the files held afterwards. Exit code 0 when nothing was damaged or
+// lost.
+//   killtest [--kills N] [--seed N] [--store preferences|analytics|save|all] [--dir DIR]
 #include <fmt/format.h>
 #include <unistd.h>
 
@@ -27,12 +28,12 @@ int main(int argc, char** argv) {
       dir = argv[++i];
     else {
       fmt::print(stderr,
-                 "usage: killtest [--kills N] [--seed N] [--store preferences|analytics|all] "
+                 "usage: killtest [--kills N] [--seed N] [--store preferences|analytics|save|all] "
                  "[--dir DIR]\n");
       return 2;
     }
   }
-  if (which != "all" && which != "preferences" && which != "analytics") {
+  if (which != "all" && which != "preferences" && which != "analytics" && which != "save") {
     fmt::print(stderr, "killtest: unknown store '{}'\n", which);
     return 2;
   }
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
     dir =
         (std::filesystem::temp_directory_path() / fmt::format("wh-killtest-{}", getpid())).string();
   int code = 0;
-  for (auto make : {wh::kill::PreferencesTarget, wh::kill::AnalyticsTarget}) {
+  for (auto make : {wh::kill::PreferencesTarget, wh::kill::AnalyticsTarget, wh::kill::SaveTarget}) {
     auto target = make();
     if (which != "all" && which != target->name()) continue;
     auto s = wh::kill::Run(*target, dir + "/" + target->name(), kills, seed);

@@ -2,7 +2,7 @@
 // fresh start of the scene in a new engine over the same data folder, seeded seed, seed+1, ...,
 // until the game time asked for has passed (default one hour). Prints every warning and error
 // logged as it comes, and the resident memory at the start, after the first playthrough and at the
-// end.
+// end. The ad network of the data folder answers no fill (unless the folder has an ads.json).
 //   longrun [--seconds S] [--seed N] [--data-dir DIR]
 // Exit code 0 when memory grew by at most 5 MB after the first playthrough (which fills the caches
 // that later ones reuse). Playthroughs that miss an expectation are listed, with their seed, but do
@@ -71,6 +71,11 @@ int main(int argc, char** argv) {
   bool ownDir = dir.empty();
   if (ownDir) dir = (fs::temp_directory_path() / fmt::format("wh-longrun-{}", getpid())).string();
   fs::create_directories(dir);
+  // The local ad network answers no fill: a death's interstitial would hold game time at 0
+  // while the scenario's clock runs on, and the playthrough would end before the day is taken.
+  // An ads.json of the folder's own is kept.
+  if (std::string ads = dir + "/ads.json"; !fs::exists(ads))
+    std::ofstream(ads) << R"({ "interstitial": { "fillRate": 0 }, "rewarded": { "fillRate": 0 } })";
   setenv("ALSOFT_DRIVERS", "null", 0);
   const std::string scenario =
       std::string(WH_SOURCE_DIR) + "/tests/fixtures/scenarios/enemy_house_death.json";

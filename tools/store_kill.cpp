@@ -23,9 +23,8 @@ namespace {
 
 // A new store every so many kills keeps the copies and checks small in long runs.
 constexpr long kKillsPerStore = 250;
-// The parent waits for up to this many reports before it kills...
-constexpr uint64_t kMaxReports = 12;
-// ...and then spins up to this many turns (tens of microseconds: about a frame's write).
+// After the reports it waits for, the parent spins up to this many turns (tens of microseconds:
+// about a frame's write).
 constexpr uint64_t kMaxSpin = 60000;
 
 bool ReadReport(int fd, long* n) {
@@ -72,12 +71,52 @@ std::string IntegrityCheck(sqlite3* db) {
 
 }  // namespace
 
+Verdict SqliteTarget::Inspect(const std::string& dir, long run, uint64_t seed, long reported) {
+  Verdict v;
+  auto note = [&](const std::string& why) { v.why += (v.why.empty() ? "" : "; ") + why; };
+  auto fault = [&](const std::string& why) {
+    v.intact = false;
+    note(why);
+  };
+  std::error_code ec;
+  for (auto& e : fs::directory_iterator(dir, ec)) {
+    if (e.path().filename().string().find(".corrupt-") != std::string::npos) {
+      fault(fmt::format("the store set its file aside as {}", e.path().filename().string()));
+      fs::remove(e.path(), ec);
+    }
+  }
+  const std::string store = dir + "/" + file();
+  if (!fs::exists(store, ec)) {
+    if (reported > 0) {
+      v.lost += reported;
+      note(fmt::format("no store after {} committed frames", reported));
+    }
+    return v;
+  }
+  const std::string copy = (fs::path(dir).parent_path() / "check" / file()).string();
+  if (!CopyStore(store, copy)) {
+    fault(fmt::format("cannot copy {}", store));
+    return v;
+  }
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  std::string check = rc == SQLITE_OK ? IntegrityCheck(db) : sqlite3_errstr(rc);
+  if (check != "ok;") {
+    fault(fmt::format("integrity check: {}", check));
+  } else {
+    Verdict c = Check(db, run, seed, reported);
+    v.intact = v.intact && c.intact;
+    v.lost += c.lost;
+    if (!c.intact || c.lost) note(c.why);
+  }
+  sqlite3_close(db);
+  return v;
+}
+
 Stats Run(Target& t, const std::string& dir, long kills, uint64_t seed) {
   std::mt19937_64 rng(seed);
   Stats s;
   const std::string storeDir = dir + "/store";
-  const std::string store = storeDir + "/" + t.file();
-  const std::string copy = dir + "/check/" + t.file();
   for (long k = 0; k < kills; ++k) {
     if (k % kKillsPerStore == 0) {
       std::error_code ec;
@@ -86,7 +125,7 @@ Stats Run(Target& t, const std::string& dir, long kills, uint64_t seed) {
       t.Reset();
     }
     uint64_t childSeed = rng();
-    uint64_t waitFor = Draw(rng, kMaxReports + 1);
+    uint64_t waitFor = Draw(rng, t.maxReports() + 1);
     uint64_t spin = Draw(rng, kMaxSpin);
 
     int fds[2];
@@ -132,41 +171,12 @@ Stats Run(Target& t, const std::string& dir, long kills, uint64_t seed) {
                                ? ": the store read other values than the file held"
                                : ""));
     }
-    std::error_code ec;
-    for (auto& e : fs::directory_iterator(storeDir, ec)) {
-      if (e.path().filename().string().find(".corrupt-") != std::string::npos) {
-        ++s.integrityFailures;
-        Fault(s, fmt::format("kill {}: the store set its file aside as {}", k,
-                             e.path().filename().string()));
-        fs::remove(e.path(), ec);
-      }
-    }
-    if (!fs::exists(store, ec)) {
-      if (reported > 0) {
-        s.framesLost += reported;
-        Fault(s, fmt::format("kill {}: no store after {} committed frames", k, reported));
-      }
-      continue;
-    }
-    if (!CopyStore(store, copy)) {
-      Fault(s, fmt::format("kill {}: cannot copy {}", k, store));
-      break;
-    }
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    std::string check = rc == SQLITE_OK ? IntegrityCheck(db) : sqlite3_errstr(rc);
-    if (check != "ok;") {
-      ++s.integrityFailures;
-      Fault(s, fmt::format("kill {}: integrity check: {}", k, check));
-    } else {
-      Verdict v = t.Check(db, k, childSeed, reported);
-      if (!v.intact) ++s.integrityFailures;
-      s.framesLost += v.lost;
-      if (!v.intact || v.lost)
-        Fault(s, fmt::format("kill {} (child seed {}, {} reported): {}", k, childSeed, reported,
-                             v.why));
-    }
-    sqlite3_close(db);
+    Verdict v = t.Inspect(storeDir, k, childSeed, reported);
+    if (!v.intact) ++s.integrityFailures;
+    s.framesLost += v.lost;
+    if (!v.intact || v.lost)
+      Fault(s,
+            fmt::format("kill {} (child seed {}, {} reported): {}", k, childSeed, reported, v.why));
   }
   return s;
 }
@@ -178,12 +188,13 @@ class OverstatingTarget : public Target {
   const char* name() const override { return t_->name(); }
   std::string file() const override { return t_->file(); }
   void Reset() override { t_->Reset(); }
+  uint64_t maxReports() const override { return t_->maxReports(); }
   void Child(const std::string& dir, long run, uint64_t seed,
              const std::function<void(long)>& committed) override {
     t_->Child(dir, run, seed, [&](long n) { committed(n + 1); });
   }
-  Verdict Check(sqlite3* db, long run, uint64_t seed, long reported) override {
-    return t_->Check(db, run, seed, reported);
+  Verdict Inspect(const std::string& dir, long run, uint64_t seed, long reported) override {
+    return t_->Inspect(dir, run, seed, reported);
   }
 
  private:
@@ -316,7 +327,7 @@ bool ReadPrefs(sqlite3* db, PrefState* out, std::string* why) {
   return rc == SQLITE_DONE;
 }
 
-class PreferencesKill : public Target {
+class PreferencesKill : public SqliteTarget {
  public:
   const char* name() const override { return "preferences"; }
   std::string file() const override { return "prefs.db"; }

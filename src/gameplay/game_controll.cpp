@@ -207,14 +207,14 @@ void GameControll::SetObjectsForGameplay() {
 }
 
 void GameControll::ApplyStoredSettings() {
-  // Missing keys give the defaults, which are applied but not stored.
+  // Missing keys give the defaults, which are applied but not stored. A stored value beyond its
+  // slider's range (a damaged or hand-edited store) is applied as the slider holds it: a huge
+  // sensitivity would turn the look into infinities.
   PreferencesStore& p = PreferencesStore::Get();
-  float volume = p.HasKey("Volume") ? p.GetFloat("Volume", 1) : 1.f;
-  AudioListener::volume = volume;
-  volumeSlider->value = volume;
-  float sensitivity = p.HasKey("Sensitivity") ? p.GetFloat("Sensitivity", 50) : 50.f;
-  player->mouseSensetivity = sensitivity;
-  sensitivitySlider->value = sensitivity;
+  volumeSlider->value = p.HasKey("Volume") ? p.GetFloat("Volume", 1) : 1.f;
+  AudioListener::volume = volumeSlider->value;
+  sensitivitySlider->value = p.HasKey("Sensitivity") ? p.GetFloat("Sensitivity", 50) : 50.f;
+  player->mouseSensetivity = sensitivitySlider->value;
 }
 
 void GameControll::SetObjectsForTutorial() {

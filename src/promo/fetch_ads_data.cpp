@@ -200,7 +200,10 @@ TimedSequence FetchAdsData::Load(std::string root) {
                          PortBannerImage, landBannerImage, false},
                         {"splash", prefs.GetString("SplashLinks"), NOSG, SplashRefreshTime,
                          PortSplashImage, landSplashImage, true}};
-  for (const Kind& k : kinds) {
+  // By index: clang 14 at -O1 loses a range-for's place in a local array across the suspensions
+  // inside it (the chain then never went past the banner).
+  for (size_t i = 0; i < std::size(kinds); ++i) {
+    const Kind& k = kinds[i];
     www = fetch(k.address, documentLimits);
     while (!www->done) co_await NextFrame();
     if (www->ok) {

@@ -2,6 +2,7 @@
 // it, the controls gone while she holds the player, the panels above the fade, and the pause
 // panel's settings with their confirmation.
 #include "gameplay_fixture.h"
+#include "platform/audio/audio_listener.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/slider.h"
 
@@ -145,6 +146,20 @@ TEST_F(PausePanelTest, SlidersShowTheStoredSettings) {
   Rect fill =
       Obj("HUD/PausePanel/Frame/Volume/Track/Fill")->GetComponent<RectTransform>()->screenRect();
   EXPECT_NEAR(fill.width, track.width * 0.25f, 1e-3f);
+}
+
+// A damaged or hand-edited store: what is applied is what the sliders can show.
+TEST_F(PausePanelTest, StoredSettingsBeyondTheSlidersAreAppliedAsTheSlidersHoldThem) {
+  struct Case {
+    float volume, sensitivity, appliedVolume, appliedSensitivity;
+  };
+  for (Case c : {Case{5, 1e30f, 1, 150}, Case{-2, -40, 0, 10}, Case{0.5f, 3.4e38f, 0.5f, 150}}) {
+    engine->prefs().SetFloat("Volume", c.volume);
+    engine->prefs().SetFloat("Sensitivity", c.sensitivity);
+    gc->SetObjectsForGameplay();
+    EXPECT_EQ(AudioListener::volume, c.appliedVolume) << c.volume;
+    EXPECT_EQ(player->mouseSensetivity, c.appliedSensitivity) << c.sensitivity;
+  }
 }
 
 // Every panel's parts lie inside its frame and none covers another: legible at a glance.

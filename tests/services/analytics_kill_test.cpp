@@ -1,31 +1,15 @@
 // Children logging events are killed at seeded moments; the store must come back whole.
-#include <gtest/gtest.h>
-
-#include "store_kill.h"
-#include "support/engine_fixture.h"
+#include "support/kill_runs.h"
 
 namespace wh::test {
 namespace {
 
 TEST(AnalyticsKillTest, KillsAtAnyMomentLeaveEveryCommittedFrame) {
-  TempDir dir;
-  auto target = kill::AnalyticsTarget();
-  kill::Stats s = kill::Run(*target, dir.path(), 200, 21);
-  EXPECT_EQ(s.kills, 200);
-  EXPECT_EQ(s.integrityFailures, 0) << s.Faults();
-  EXPECT_EQ(s.framesLost, 0) << s.Faults();
-  // The kills came after frames had been committed, not only while the store was opening.
-  EXPECT_GT(s.framesCommitted, 200);
+  ExpectKillsKeepEveryCommittedFrame(kill::AnalyticsTarget, 21);
 }
 
-// The checks see a lost frame: a child that reports a frame before it is written loses it to
-// most kills.
 TEST(AnalyticsKillTest, AFrameReportedBeforeItIsWrittenIsCountedLost) {
-  TempDir dir;
-  auto target = kill::Overstating(kill::AnalyticsTarget());
-  kill::Stats s = kill::Run(*target, dir.path(), 30, 23);
-  EXPECT_EQ(s.integrityFailures, 0) << s.Faults();
-  EXPECT_GT(s.framesLost, 0);
+  ExpectFramesReportedEarlyCountedLost(kill::AnalyticsTarget, 23);
 }
 
 }  // namespace

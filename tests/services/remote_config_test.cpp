@@ -1,61 +1,18 @@
 #include "services/remote_config_service.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <thread>
 
 #include "services/remote_config_data_fetcher.h"
 #include "support/engine_fixture.h"
 #include "support/hostile_json.h"
+#include "support/local_server.h"
 
 namespace wh::test {
 namespace {
 
-// Answers one HTTP request on 127.0.0.1 with `reply` (status line and body), then closes.
-class OneShotServer {
- public:
-  explicit OneShotServer(std::string reply) {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    listen(fd_, 1);
-    thread_ = std::thread([this, reply] {
-      int c = accept(fd_, nullptr, nullptr);
-      if (c < 0) return;
-      char buf[4096];
-      (void)!read(c, buf, sizeof buf);
-      (void)!write(c, reply.data(), reply.size());
-      close(c);
-    });
-  }
-  ~OneShotServer() {
-    shutdown(fd_, SHUT_RDWR);
-    close(fd_);
-    thread_.join();
-  }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/config.json"; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-  std::thread thread_;
-};
-
-std::string Http(const std::string& body, const char* status = "200 OK") {
-  return std::string("HTTP/1.1 ") + status + "\r\nContent-Length: " + std::to_string(body.size()) +
-         "\r\nConnection: close\r\n\r\n" + body;
-}
+constexpr const char* kConfigPath = "/config.json";
 
 class RemoteConfigTest : public EngineTest {
  protected:
@@ -164,8 +121,9 @@ TEST_F(RemoteConfigTest, SpecialFileSourcesFailAtOnce) {
 }
 
 TEST_F(RemoteConfigTest, FetchesFromAnAddress) {
-  OneShotServer server(Http(R"({"SwapPanels": "true"})"));
-  rc().SetSource(server.url());
+  LocalServer server;
+  server.Serve(kConfigPath, R"({"SwapPanels": "true"})");
+  rc().SetSource(server.url(kConfigPath));
   auto task = rc().FetchAndActivateAsync();
   Complete(task);
   EXPECT_TRUE(task->success) << task->error;
@@ -173,8 +131,9 @@ TEST_F(RemoteConfigTest, FetchesFromAnAddress) {
 }
 
 TEST_F(RemoteConfigTest, AnOversizedReplyIsRefused) {
-  OneShotServer server(Http("{\"pad\": \"" + std::string(100000, 'x') + "\"}"));
-  rc().SetSource(server.url());
+  LocalServer server;
+  server.Serve(kConfigPath, "{\"pad\": \"" + std::string(100000, 'x') + "\"}");
+  rc().SetSource(server.url(kConfigPath));
   rc().maxBytes = 4096;
   auto task = rc().FetchAsync(0);
   Complete(task);
@@ -185,11 +144,11 @@ TEST_F(RemoteConfigTest, AnOversizedReplyIsRefused) {
 TEST_F(RemoteConfigTest, NoServerFailsCleanly) {
   std::string url;
   {
-    OneShotServer closed(Http("{}"));
-    url = closed.url();
+    LocalServer closed;
+    url = closed.url(kConfigPath);
   }
-  OneShotServer notFound(Http("missing", "404 Not Found"));
-  for (const std::string& source : {url, notFound.url()}) {
+  LocalServer notFound;  // no route: 404
+  for (const std::string& source : {url, notFound.url(kConfigPath)}) {
     rc().SetSource(source);
     auto task = rc().FetchAndActivateAsync();
     Complete(task);
@@ -241,8 +200,9 @@ class RemoteConfigRunsTest : public RemoteConfigTest {
 
 TEST_F(RemoteConfigRunsTest, TheNextRunStartsWithWhatTheLastOneActivated) {
   {
-    OneShotServer server(Http(R"({"SwapPanels": true, "Level": 3, "Note": "hi"})"));
-    SwitchReads first = Run(server.url());
+    LocalServer server;
+    server.Serve(kConfigPath, R"({"SwapPanels": true, "Level": 3, "Note": "hi"})");
+    SwitchReads first = Run(server.url(kConfigPath));
     EXPECT_FALSE(first.atStart);  // nothing activated before
     EXPECT_TRUE(first.atEnd);
   }
