@@ -1,6 +1,7 @@
 #pragma once
 // The engine: owns scenes and objects, steps frames in the contract's order, keeps time,
 // schedules sequences and delayed calls, and hosts the platform services.
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -140,11 +141,16 @@ class Engine {
   void CallOnEnable(Component& c);
   void CallOnDisable(Component& c);
   void CallAwake(Component& c);
+  // Something changed which components run or their order (activation, enabling, adding,
+  // reparenting, destruction): the run list is gathered again before the next Start step.
+  void RunListChanged() { runListDirty_ = true; }
 
  private:
   friend class Scene;
   friend class SceneManager;
   void AddService(std::type_index t, std::unique_ptr<EngineService> s);
+  // Logs an error raised by a callback of `c` with the object and component names.
+  void Failed(const Component* c, const char* what, std::exception_ptr error);
   void CollectRunnable(GameObject& o, std::vector<Component*>& out);
   void SortByExecutionOrder(std::vector<Component*>& list);
   void DestroyNow(GameObject* obj);
@@ -168,6 +174,8 @@ class Engine {
   std::vector<Ref<GameObject>> pendingDestroy_;
   std::vector<Ref<Component>> pendingDestroyComponents_;
   std::vector<Component*> runList_;
+  bool runListDirty_ = true;
+  bool unstarted_ = false;               // the run list may hold components that have not started
   std::vector<Component*> sortScratch_;  // kept between frames: no allocation per frame
   std::vector<int> sortOrders_;
 };
