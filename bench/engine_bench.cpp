@@ -1,6 +1,7 @@
 // How the engine's costs grow with the work: frames over many objects, frames with many waiting
-// delayed calls and sequences, and the teardown of large scenes. Each sweep reports its cost per
-// item (ns_per_item), which should stay about the same across the sweep.
+// delayed calls and sequences, the teardown of large scenes and the navigation mesh of large
+// levels. Each sweep reports its cost per item (ns_per_item), which should stay about the same
+// across the sweep.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -9,6 +10,8 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
+#include "platform/navigation/nav_mesh.h"
+#include "support/physics_level.h"
 
 namespace wh {
 namespace {
@@ -141,6 +144,32 @@ void BM_SweepDueWork(benchmark::State& state) {
   PerItem(state, total, n);
 }
 BENCHMARK(BM_SweepDueWork)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMicrosecond);
+
+// The navigation mesh built from a level of N rooms (5 x 2, 10 x 2, 10 x 4, 10 x 8).
+void BM_SweepNavMeshRooms(benchmark::State& state) {
+  Log::SetStderr(false);
+  const int cols = static_cast<int>(state.range(0)), rows = static_cast<int>(state.range(1));
+  double total = 0;
+  for (auto _ : state) {
+    Engine e;
+    test::PhysicsLevel(e).Rooms(cols, rows);
+    auto t0 = Clock::now();
+    bool ok = e.service<NavigationWorld>().Ensure();
+    double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    total += s;
+    state.SetIterationTime(s);
+    if (!ok) state.SkipWithError("no mesh");
+  }
+  PerItem(state, total, cols * rows);
+  state.SetLabel(std::to_string(cols * rows) + " rooms");
+}
+BENCHMARK(BM_SweepNavMeshRooms)
+    ->Args({5, 2})
+    ->Args({10, 2})
+    ->Args({10, 4})
+    ->Args({10, 8})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace wh

@@ -206,16 +206,6 @@ void Engine::CollectRunnable(GameObject& o, std::vector<Component*>& out) {
 
 // ---- errors ----
 
-bool Engine::Guard(const Component* c, const char* what, const std::function<void()>& fn) {
-  try {
-    fn();
-    return true;
-  } catch (...) {
-    Failed(c, what, std::current_exception());
-  }
-  return false;
-}
-
 void Engine::Failed(const Component* c, const char* what, std::exception_ptr error) {
   try {
     std::rethrow_exception(error);
@@ -229,16 +219,14 @@ void Engine::Failed(const Component* c, const char* what, std::exception_ptr err
   }
 }
 
-bool Engine::Guard(const std::string& where, const std::function<void()>& fn) {
+void Engine::Failed(std::string_view where, std::exception_ptr error) {
   try {
-    fn();
-    return true;
+    std::rethrow_exception(error);
   } catch (const std::exception& e) {
     Log::Errorf("{}: {}", where, e.what());
   } catch (...) {
     Log::Errorf("{}: unknown error", where);
   }
-  return false;
 }
 
 // ---- lifecycle ----

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <typeindex>
 #include <vector>
 
@@ -131,8 +132,28 @@ class Engine {
 
   // Runs fn; an error raised inside is logged with object and component names and swallowed.
   // Returns false when it failed.
-  bool Guard(const Component* c, const char* what, const std::function<void()>& fn);
-  bool Guard(const std::string& where, const std::function<void()>& fn);
+  // A template rather than a std::function: callbacks run every frame, and a closure too big
+  // for std::function's own storage would be allocated on each call.
+  template <class F>
+  bool Guard(const Component* c, const char* what, F&& fn) {
+    try {
+      fn();
+      return true;
+    } catch (...) {
+      Failed(c, what, std::current_exception());
+    }
+    return false;
+  }
+  template <class F>
+  bool Guard(std::string_view where, F&& fn) {
+    try {
+      fn();
+      return true;
+    } catch (...) {
+      Failed(where, std::current_exception());
+    }
+    return false;
+  }
 
   // Lifecycle entry points used by objects, scenes and loaders.
   void AwakeAndEnable(GameObject& root);  // on an active subtree that just came to life
@@ -151,6 +172,7 @@ class Engine {
   void AddService(std::type_index t, std::unique_ptr<EngineService> s);
   // Logs an error raised by a callback of `c` with the object and component names.
   void Failed(const Component* c, const char* what, std::exception_ptr error);
+  void Failed(std::string_view where, std::exception_ptr error);
   void CollectRunnable(GameObject& o, std::vector<Component*>& out);
   void SortByExecutionOrder(std::vector<Component*>& list);
   void DestroyNow(GameObject* obj);

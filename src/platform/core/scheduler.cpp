@@ -10,7 +10,9 @@ namespace wh {
 // A sequence is always either running or held in exactly one of the waits (or this step's due
 // list); it is freed only when it has ended and nothing holds it.
 struct Scheduler::Seq : ScheduledWork {
-  SequenceId id = 0;
+  SequenceId id = 0;  // 0 while the slot is free
+  unsigned long long order = 0;
+  uint32_t slot = 0, uses = 0;
   TimedSequence::Handle h;
   bool running = false;
   bool held = false;
@@ -40,7 +42,8 @@ void ScheduledWork::Orphan(ScheduledWork*& head) {
 Scheduler::Scheduler(Engine& e) : engine_(e) {}
 
 Scheduler::~Scheduler() {
-  for (auto& [id, s] : seqs_) {
+  for (auto& s : slots_) {
+    if (!s->id) continue;
     Unlink(*s);
     if (s->h) s->h.destroy();
   }
@@ -73,12 +76,23 @@ void Scheduler::Unlink(ScheduledWork& w) {
 
 SequenceId Scheduler::Start(Component* owner, TimedSequence seq) {
   if (!seq.valid()) return 0;
-  SequenceId id = nextId_++;
-  auto s = std::make_unique<Seq>();
-  s->id = id;
-  s->h = seq.release();
-  Seq* p = s.get();
-  seqs_.emplace(id, std::move(s));
+  Seq* p;
+  if (!freeSlots_.empty()) {
+    p = slots_[freeSlots_.back()].get();
+    freeSlots_.pop_back();
+  } else {
+    slots_.push_back(std::make_unique<Seq>());
+    p = slots_.back().get();
+    p->slot = static_cast<uint32_t>(slots_.size() - 1);
+  }
+  uint32_t slot = p->slot, uses = p->uses + 1;
+  *p = Seq{};
+  p->slot = slot;
+  p->uses = uses;
+  p->id = (static_cast<SequenceId>(uses) << 32) | slot;
+  p->order = nextSeq_++;
+  p->h = seq.release();
+  SequenceId id = p->id;
   Link(*p, owner);
   ++liveSeqs_;
   ResumeOne(*p);  // the first step runs at once
@@ -94,8 +108,10 @@ SequenceId Scheduler::StartNested(TimedSequence::Handle inner) {
 }
 
 Scheduler::Seq* Scheduler::FindSeq(SequenceId id) const {
-  auto it = seqs_.find(id);
-  return it == seqs_.end() ? nullptr : it->second.get();
+  auto slot = static_cast<uint32_t>(id);
+  if (!id || slot >= slots_.size()) return nullptr;
+  Seq* s = slots_[slot].get();
+  return s->id == id ? s : nullptr;
 }
 
 bool Scheduler::Alive(SequenceId id) const {
@@ -118,7 +134,9 @@ void Scheduler::Finish(Seq& s) {
 
 void Scheduler::Free(Seq* s) {
   if (s->h) s->h.destroy();
-  seqs_.erase(s->id);
+  s->h = {};
+  s->id = 0;
+  freeSlots_.push_back(s->slot);
 }
 
 void Scheduler::Queue(Seq& s) {
@@ -212,7 +230,7 @@ void Scheduler::ResumeSequences() {
   dueSeqs_.insert(dueSeqs_.end(), frameWaits_.begin(), frameWaits_.end());
   frameWaits_.clear();
   // In the order they were started; sequences started during this step wait for the next one.
-  auto byStart = [](const Seq* a, const Seq* b) { return a->id < b->id; };
+  auto byStart = [](const Seq* a, const Seq* b) { return a->order < b->order; };
   if (!std::is_sorted(dueSeqs_.begin(), dueSeqs_.end(), byStart))
     std::sort(dueSeqs_.begin(), dueSeqs_.end(), byStart);
   for (size_t i = 0; i < dueSeqs_.size(); ++i) {

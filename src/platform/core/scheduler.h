@@ -6,10 +6,10 @@
 // queues ordered by the time they wait for, and only sequences that wait for the next frame, a
 // condition or another sequence are looked at every frame. Each component keeps a list of its
 // own entries, so that stopping, cancelling and forgetting cost only what it has scheduled.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/core/sequence.h"
@@ -81,14 +81,17 @@ class Scheduler {
   Seq* FindSeq(SequenceId id) const;
 
   Engine& engine_;
-  std::unordered_map<SequenceId, std::unique_ptr<Seq>> seqs_;
+  // Sequences by slot, reused once freed (an id holds the slot and its use count), so that
+  // starting one allocates nothing in a steady scene.
+  std::vector<std::unique_ptr<Seq>> slots_;
+  std::vector<uint32_t> freeSlots_;
   std::vector<Timed<Seq>> scaledWaits_, realWaits_;  // heaps
   std::vector<Seq*> frameWaits_;                     // looked at every frame
   std::vector<Seq*> dueSeqs_;                        // this step's, kept: no allocation per frame
   std::vector<Timed<Call>> calls_;                   // heap of every delayed call
   std::vector<Call*> dueCalls_;
   std::vector<Seq*> running_;
-  SequenceId nextId_ = 1;
+  unsigned long long nextSeq_ = 1;  // start order
   unsigned long long nextCall_ = 1;
   size_t liveSeqs_ = 0, liveCalls_ = 0;
   size_t deadQueued_ = 0;  // ended entries still in a queue, dropped when many
