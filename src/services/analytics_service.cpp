@@ -278,7 +278,7 @@ void AnalyticsService::Write(bool budgeted) {
     int rc = sqlite3_step(insert_);
     sqlite3_reset(insert_);
     if (rc != SQLITE_DONE) return WriteFailed(rc);
-    if (budgeted && (i - written_) % 64 == 63 &&
+    if (budgeted && (i - written_) % 16 == 15 &&
         std::chrono::steady_clock::now() - start > frameBudget) {
       ++i;
       break;

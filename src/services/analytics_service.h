@@ -82,8 +82,9 @@ class AnalyticsService : public EngineService {
 
   void OnEndOfFrame() override;
 
-  // Writes at most this long per frame; the rest waits for the next frame.
-  std::chrono::microseconds frameBudget{1000};
+  // Writes about this long per frame (the commit comes on top); the rest waits for the next
+  // frame. A burst then costs every frame well under half a millisecond.
+  std::chrono::microseconds frameBudget{250};
   // How long opening the store, and the writes of Flush, wait for another program's lock.
   int lockWaitMs = 2000;
 

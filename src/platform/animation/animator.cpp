@@ -295,7 +295,8 @@ void Animator::SetLookAtWeight(float weight, float body, float head, float eyes,
 void Animator::RunIK() {
   weight_ = 0;
   if (!ikPass) return;
-  std::vector<Ref<Component>> comps;
+  std::vector<Ref<Component>>& comps = ikReceivers_;  // kept: no allocation per frame
+  comps.clear();
   for (auto& c : gameObject()->components())
     if (dynamic_cast<AnimatorIKReceiver*>(c.get())) comps.emplace_back(c.get());
   for (auto& r : comps)

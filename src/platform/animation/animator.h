@@ -189,6 +189,7 @@ class Animator : public Component, public Animated {
 
   bool built_ = false;
   std::vector<float> values_;
+  std::vector<Ref<Component>> ikReceivers_;  // kept between frames
   std::vector<Transition> runtime_;
   std::vector<ClipBinding> bindings_;
   int current_ = -1;

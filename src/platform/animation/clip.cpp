@@ -1,6 +1,7 @@
 #include "platform/animation/clip.h"
 
 #include <cmath>
+#include <deque>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -15,7 +16,8 @@ namespace {
 
 float Number(const json& j, const std::string& where, const char* what) {
   // Finite as a float: 1e300 is a double but would be an endless clip.
-  if (!j.is_number() || !std::isfinite(j.get<float>())) Fail(std::string("expected ") + what, where);
+  if (!j.is_number() || !std::isfinite(j.get<float>()))
+    Fail(std::string("expected ") + what, where);
   return j.get<float>();
 }
 
@@ -377,8 +379,17 @@ void ClipBinding::Sample(double local) {
 void FireClipEvent(GameObject* obj, const ClipEvent& e, std::vector<std::string>& warned) {
   Ref<GameObject> self(obj);
   bool any = false;
-  // Copy: an operation may add or remove components.
-  std::vector<Ref<Component>> comps;
+  // Copy: an operation may add or remove components. The copies are kept per nesting level (an
+  // operation may fire another event), so that firing allocates nothing once warm.
+  thread_local std::deque<std::vector<Ref<Component>>> lists;  // growing keeps references
+  thread_local size_t depth = 0;
+  if (lists.size() <= depth) lists.emplace_back();
+  std::vector<Ref<Component>>& comps = lists[depth];
+  comps.clear();
+  struct Level {
+    Level() { ++depth; }
+    ~Level() { --depth; }
+  } level;
   for (auto& c : obj->components()) comps.emplace_back(c.get());
   for (auto& r : comps) {
     Component* c = r.get();

@@ -5,11 +5,14 @@
 
 namespace wh {
 
-Component::~Component() = default;
+Component::~Component() {
+  ScheduledWork::Orphan(work_);
+}
 
 void Component::SetEnabled(bool on) {
   if (on == enabled_) return;
   enabled_ = on;
+  owner_->engine().RunListChanged();
   if (!owner_->activeInHierarchy()) return;
   if (on)
     engine().CallOnEnable(*this);
@@ -17,8 +20,13 @@ void Component::SetEnabled(bool on) {
     engine().CallOnDisable(*this);
 }
 
+// Looked up once: a lookup by type compares type names.
 const ComponentType* Component::type() const {
-  return TypeRegistry::Find(typeid(*this));
+  if (!typeLooked_) {
+    type_ = TypeRegistry::Find(typeid(*this));
+    typeLooked_ = true;
+  }
+  return type_;
 }
 
 int Component::LookUpOrder() const {

@@ -12,6 +12,7 @@ namespace wh {
 class Collider;
 struct Collision;
 struct ComponentType;
+struct ScheduledWork;
 class StateHasher;
 
 class Component : public Object {
@@ -73,7 +74,9 @@ class Component : public Object {
   friend class Engine;
   friend class SceneBuilder;
   friend class SceneManager;
+  friend class Scheduler;
   GameObject* owner_ = nullptr;
+  ScheduledWork* work_ = nullptr;  // the scheduler's entries of this component
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
@@ -82,6 +85,8 @@ class Component : public Object {
   int LookUpOrder() const;
   static constexpr int kOrderUnknown = -0x7fffffff;
   mutable int order_ = kOrderUnknown;  // looked up once
+  mutable const ComponentType* type_ = nullptr;
+  mutable bool typeLooked_ = false;
 };
 
 }  // namespace wh

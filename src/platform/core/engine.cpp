@@ -97,19 +97,45 @@ void Engine::Frame(float unscaledDt) {
     fixedAccumulator_ = std::min<double>(fixedAccumulator_, opts_.fixedStep);
 
   // 3 and 4: Start of new components, then Update in scene order.
-  runList_.clear();
-  for (auto& r : activeScene().roots_) CollectRunnable(*r, runList_);
-  for (auto& r : persistent_->roots_) CollectRunnable(*r, runList_);
-  SortByExecutionOrder(runList_);
-  // Objects are deleted only at the late-destruction step, so these pointers stay valid here.
-  for (Component* c : runList_) {
-    if (c->started_ || c->destroyPending_ || !c->isActiveAndEnabled()) continue;
-    c->started_ = true;
-    Guard(c, "Start", [c] { c->Start(); });
+  // Objects are deleted only at the late-destruction step, which marks the list changed, so these
+  // pointers stay valid; what changes during the frame takes effect with the next frame.
+  if (runListDirty_) {
+    runListDirty_ = false;
+    runList_.clear();
+    for (auto& r : activeScene().roots_) CollectRunnable(*r, runList_);
+    for (auto& r : persistent_->roots_) CollectRunnable(*r, runList_);
+    SortByExecutionOrder(runList_);
+    unstarted_ =
+        std::any_of(runList_.begin(), runList_.end(), [](auto* c) { return !c->started_; });
+  }
+  // While nothing has changed since the list was gathered, every entry is known to be active,
+  // enabled and not being destroyed, so only a change makes the full check necessary.
+  auto skip = [this](const Component* c) {
+    return runListDirty_ && (c->destroyPending_ || !c->isActiveAndEnabled());
+  };
+  if (unstarted_) {
+    unstarted_ = false;
+    for (Component* c : runList_) {
+      if (c->started_) continue;
+      if (skip(c)) {
+        unstarted_ = true;
+        continue;
+      }
+      c->started_ = true;
+      try {
+        c->Start();
+      } catch (...) {
+        Failed(c, "Start", std::current_exception());
+      }
+    }
   }
   for (Component* c : runList_) {
-    if (!c->started_ || c->destroyPending_ || !c->isActiveAndEnabled()) continue;
-    Guard(c, "Update", [c] { c->Update(); });
+    if (!c->started_ || skip(c)) continue;
+    try {
+      c->Update();
+    } catch (...) {
+      Failed(c, "Update", std::current_exception());
+    }
   }
 
   // 5. sequences, then delayed calls
@@ -180,10 +206,9 @@ void Engine::CollectRunnable(GameObject& o, std::vector<Component*>& out) {
 
 // ---- errors ----
 
-bool Engine::Guard(const Component* c, const char* what, const std::function<void()>& fn) {
+void Engine::Failed(const Component* c, const char* what, std::exception_ptr error) {
   try {
-    fn();
-    return true;
+    std::rethrow_exception(error);
   } catch (const std::exception& e) {
     std::string where = c && *c->life() ? fmt::format("{} of {} on '{}'", what, c->typeName(),
                                                       c->gameObject()->Path())
@@ -192,19 +217,16 @@ bool Engine::Guard(const Component* c, const char* what, const std::function<voi
   } catch (...) {
     Log::Errorf("{}: unknown error", what);
   }
-  return false;
 }
 
-bool Engine::Guard(const std::string& where, const std::function<void()>& fn) {
+void Engine::Failed(std::string_view where, std::exception_ptr error) {
   try {
-    fn();
-    return true;
+    std::rethrow_exception(error);
   } catch (const std::exception& e) {
     Log::Errorf("{}: {}", where, e.what());
   } catch (...) {
     Log::Errorf("{}: unknown error", where);
   }
-  return false;
 }
 
 // ---- lifecycle ----
@@ -212,6 +234,7 @@ bool Engine::Guard(const std::string& where, const std::function<void()>& fn) {
 void Engine::CallAwake(Component& c) {
   if (c.awoken_) return;
   c.awoken_ = true;
+  runListDirty_ = true;
   Guard(&c, "Awake", [&c] { c.Awake(); });
 }
 
@@ -255,6 +278,7 @@ void Engine::AwakeAndEnable(const std::vector<GameObject*>& roots) {
 GameObject* Engine::CreateObject(std::string name, GameObject* parent) {
   auto o = std::make_unique<GameObject>(this, std::move(name));
   GameObject* p = o.get();
+  runListDirty_ = true;
   if (parent) {
     o->parent_ = parent;
     parent->children_.push_back(std::move(o));
@@ -268,12 +292,14 @@ void Engine::Destroy(GameObject* obj) {
   if (!obj || obj->destroyPending_) return;
   obj->destroyPending_ = true;
   pendingDestroy_.emplace_back(obj);
+  runListDirty_ = true;
 }
 
 void Engine::Destroy(Component* c) {
   if (!c || c->destroyPending_) return;
   c->destroyPending_ = true;
   pendingDestroyComponents_.emplace_back(c);
+  runListDirty_ = true;
 }
 
 void Engine::DontDestroyOnLoad(GameObject* obj) {
@@ -336,6 +362,7 @@ void Engine::RunLateDestroy() {
       auto& list = c->owner_->components_;
       auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == c; });
       if (it != list.end()) list.erase(it);
+      runListDirty_ = true;
     }
     auto objs = std::move(pendingDestroy_);
     pendingDestroy_.clear();

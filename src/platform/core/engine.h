@@ -1,10 +1,12 @@
 #pragma once
 // The engine: owns scenes and objects, steps frames in the contract's order, keeps time,
 // schedules sequences and delayed calls, and hosts the platform services.
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <typeindex>
 #include <vector>
 
@@ -130,8 +132,28 @@ class Engine {
 
   // Runs fn; an error raised inside is logged with object and component names and swallowed.
   // Returns false when it failed.
-  bool Guard(const Component* c, const char* what, const std::function<void()>& fn);
-  bool Guard(const std::string& where, const std::function<void()>& fn);
+  // A template rather than a std::function: callbacks run every frame, and a closure too big
+  // for std::function's own storage would be allocated on each call.
+  template <class F>
+  bool Guard(const Component* c, const char* what, F&& fn) {
+    try {
+      fn();
+      return true;
+    } catch (...) {
+      Failed(c, what, std::current_exception());
+    }
+    return false;
+  }
+  template <class F>
+  bool Guard(std::string_view where, F&& fn) {
+    try {
+      fn();
+      return true;
+    } catch (...) {
+      Failed(where, std::current_exception());
+    }
+    return false;
+  }
 
   // Lifecycle entry points used by objects, scenes and loaders.
   void AwakeAndEnable(GameObject& root);  // on an active subtree that just came to life
@@ -140,11 +162,17 @@ class Engine {
   void CallOnEnable(Component& c);
   void CallOnDisable(Component& c);
   void CallAwake(Component& c);
+  // Something changed which components run or their order (activation, enabling, adding,
+  // reparenting, destruction): the run list is gathered again before the next Start step.
+  void RunListChanged() { runListDirty_ = true; }
 
  private:
   friend class Scene;
   friend class SceneManager;
   void AddService(std::type_index t, std::unique_ptr<EngineService> s);
+  // Logs an error raised by a callback of `c` with the object and component names.
+  void Failed(const Component* c, const char* what, std::exception_ptr error);
+  void Failed(std::string_view where, std::exception_ptr error);
   void CollectRunnable(GameObject& o, std::vector<Component*>& out);
   void SortByExecutionOrder(std::vector<Component*>& list);
   void DestroyNow(GameObject* obj);
@@ -168,6 +196,8 @@ class Engine {
   std::vector<Ref<GameObject>> pendingDestroy_;
   std::vector<Ref<Component>> pendingDestroyComponents_;
   std::vector<Component*> runList_;
+  bool runListDirty_ = true;
+  bool unstarted_ = false;               // the run list may hold components that have not started
   std::vector<Component*> sortScratch_;  // kept between frames: no allocation per frame
   std::vector<int> sortOrders_;
 };

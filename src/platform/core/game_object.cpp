@@ -97,6 +97,7 @@ Transform* Transform::Find(std::string_view path) const {
 GameObject::GameObject(Engine* engine, std::string n) : name(std::move(n)), engine_(engine) {}
 
 GameObject::~GameObject() {
+  engine_->RunListChanged();
   // Children first, then components, so nothing sees a half-destroyed parent.
   children_.clear();
   components_.clear();
@@ -118,6 +119,7 @@ void GameObject::SetActive(bool active) {
   if (active == activeSelf_) return;
   bool parentActive = !parent_ || parent_->activeInHierarchy();
   activeSelf_ = active;
+  engine_->RunListChanged();
   if (!parentActive) return;
   if (active)
     Activated();
@@ -159,6 +161,7 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
   }
   Scene* targetScene = newParent ? nullptr : (scene_ ? scene_ : &engine_->activeScene());
   parent_ = newParent;
+  engine_->RunListChanged();
   ++Transform::changes_;
   if (newParent) {
     scene_ = nullptr;
@@ -211,6 +214,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
   c->owner_ = this;
   Component* p = c.get();
   components_.push_back(std::move(c));
+  engine_->RunListChanged();
   if (activeInHierarchy()) {
     engine_->CallAwake(*p);
     engine_->CallOnEnable(*p);

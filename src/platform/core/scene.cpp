@@ -34,10 +34,13 @@ GameObject* Scene::Find(std::string_view path) const {
 }
 
 std::unique_ptr<GameObject> Scene::Detach(GameObject* root) {
-  auto it = std::find_if(roots_.begin(), roots_.end(), [&](auto& r) { return r.get() == root; });
-  if (it == roots_.end()) return nullptr;
+  // From the back: a scene ends from its last root, and new roots are the likeliest to go.
+  auto rit = std::find_if(roots_.rbegin(), roots_.rend(), [&](auto& r) { return r.get() == root; });
+  if (rit == roots_.rend()) return nullptr;
+  auto it = std::prev(rit.base());
   auto owned = std::move(*it);
   roots_.erase(it);
+  engine_.RunListChanged();
   owned->scene_ = nullptr;
   return owned;
 }
@@ -46,6 +49,7 @@ void Scene::AddRoot(std::unique_ptr<GameObject> root) {
   root->scene_ = this;
   root->parent_ = nullptr;
   roots_.push_back(std::move(root));
+  engine_.RunListChanged();
 }
 
 std::string LoadError::ToString() const {

@@ -1,5 +1,7 @@
 #include "platform/core/sequence.h"
 
+#include <utility>
+
 #include "platform/core/engine.h"
 
 namespace wh {
@@ -33,6 +35,58 @@ WaitAwaiter WaitUntilFn(std::function<bool()> condition) {
   WaitState s{WaitState::Kind::Until};
   s.until = std::move(condition);
   return {std::move(s)};
+}
+
+namespace {
+// Free frames by size class (multiples of 64 bytes up to 4 KiB), linked through their first
+// bytes, kept for reuse until the thread ends; larger ones go to the heap. Under AddressSanitizer
+// every frame is its own allocation, so that a resumed freed frame is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooled = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPooled = false;
+#else
+constexpr bool kPooled = true;
+#endif
+#else
+constexpr bool kPooled = true;
+#endif
+constexpr std::size_t kClass = 64, kClasses = 64;
+struct FreeFrame {
+  FreeFrame* next;
+};
+thread_local bool tPoolOpen = true;
+struct FramePool {
+  FreeFrame* heads[kClasses] = {};
+  ~FramePool() {
+    tPoolOpen = false;  // frames freed after this go straight back to the heap
+    for (FreeFrame*& h : heads)
+      while (h) ::operator delete(std::exchange(h, h->next));
+  }
+};
+thread_local FramePool tFrames;
+std::size_t ClassOf(std::size_t size) {
+  return (size + kClass - 1) / kClass;
+}
+}  // namespace
+
+void* TimedSequence::promise_type::operator new(std::size_t size) {
+  std::size_t c = ClassOf(size);
+  if (!kPooled || c >= kClasses || !tPoolOpen) return ::operator new(size);
+  if (FreeFrame* f = tFrames.heads[c]) {
+    tFrames.heads[c] = f->next;
+    return f;
+  }
+  return ::operator new(c* kClass);
+}
+
+void TimedSequence::promise_type::operator delete(void* p, std::size_t size) noexcept {
+  std::size_t c = ClassOf(size);
+  if (!kPooled || c >= kClasses || !tPoolOpen) return ::operator delete(p);
+  auto* f = static_cast<FreeFrame*>(p);
+  f->next = tFrames.heads[c];
+  tFrames.heads[c] = f;
 }
 
 void TimedSequence::await_suspend(std::coroutine_handle<promise_type> outer) {

@@ -11,6 +11,7 @@
 //
 // Pass values or `this` into a sequence, never references: they would dangle across a wait.
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -40,6 +41,10 @@ class TimedSequence {
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { error = std::current_exception(); }
+    // Frames come from a per-thread pool of freed ones: sequences start often (one per patrol
+    // stop, say), and a steady scene should not allocate.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
   };
   using Handle = std::coroutine_handle<promise_type>;
 

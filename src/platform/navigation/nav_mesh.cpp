@@ -221,10 +221,13 @@ void NavigationWorld::Remove(NavMeshAgent* a) {
 }
 
 void NavigationWorld::OnAnimate(float dt, float) {
-  std::vector<Ref<Component>> list(agents_.begin(), agents_.end());
+  // Handles: a step may destroy or add agents. The list is kept: no allocation per frame.
+  std::vector<Ref<Component>>& list = stepping_;
+  list.assign(agents_.begin(), agents_.end());
   for (auto& r : list)
     if (auto* a = static_cast<NavMeshAgent*>(r.get()))
       engine_.Guard(a, "NavMeshAgent step", [&] { a->Step(dt); });
+  list.clear();
 }
 
 bool NavigationWorld::Adopt(std::vector<unsigned char> data, std::string& why) {

@@ -110,6 +110,7 @@ class NavigationWorld : public EngineService {
   bool settingsDirty_ = true;
   int generation_ = 0;
   std::vector<NavMeshAgent*> agents_;
+  std::vector<Ref<Component>> stepping_;
   std::vector<std::string> warned_;
 };
 

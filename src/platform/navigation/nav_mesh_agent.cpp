@@ -88,8 +88,7 @@ bool NavMeshAgent::SetDestination(Vec3 target) {
   end_ = {endPos[0], endPos[1], endPos[2]};
   endRef_ = end;
   hasPath_ = Repath();
-  std::vector<Vec3> corners;
-  if (hasPath_) remaining_ = Corners(transform().position(), corners);
+  if (hasPath_) remaining_ = Corners(transform().position(), corners_);
   return hasPath_;
 }
 
@@ -110,7 +109,7 @@ bool NavMeshAgent::ArrivedAt(Vec3 target) {
   Vec3 goal{p[0], p[1], p[2]};
   if (Distance(Vec3{pos.x, 0, pos.z}, Vec3{goal.x, 0, goal.z}) > within) return false;
   // Near it on the floor plan; the way there must be short too, and really end there.
-  std::vector<Vec3> corners;
+  std::vector<Vec3>& corners = corners_;
   if (!nav.CalculatePath(pos, goal, corners) || Distance(corners.back(), goal) > kArrivalSlack)
     return false;
   float len = 0;
@@ -199,7 +198,7 @@ void NavMeshAgent::Step(float dt) {
   // Standing on the mesh's surface; settling onto it is no motion.
   dtQueryFilter filter;
   if (float h; dtStatusSucceed(nav.query()->getPolyHeight(ref_, &pos.x, &h))) pos.y = h;
-  std::vector<Vec3> corners;
+  std::vector<Vec3>& corners = corners_;
   remaining_ = Corners(pos, corners);
   float budget = std::min(speed * dt, std::max(0.f, remaining_ - stoppingDistance));
   Vec3 start = pos;

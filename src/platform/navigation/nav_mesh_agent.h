@@ -51,6 +51,7 @@ class NavMeshAgent : public Component {
   unsigned int ref_ = 0;  // polygon the agent stands on (a Detour reference)
   unsigned int endRef_ = 0;
   std::vector<unsigned int> path_;
+  std::vector<Vec3> corners_;  // kept between frames: no allocation per step
   Vec3 lastPos_;
   bool placed_ = false;  // lastPos_ is the position it was left at
   int generation_ = -1;

@@ -1,8 +1,10 @@
 #include "platform/render/windowed.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/bridge/application.h"
 #include "platform/bridge/screen.h"
@@ -23,12 +25,13 @@ double Now() {
          static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
-// Sleeps most of the remaining time, then waits out the last millisecond precisely.
+// Sleeps until 0.2 ms before the deadline (nanosleep wakes within tens of microseconds, SDL_Delay
+// only to the millisecond), then waits out the rest precisely: the frame cap costs no core.
 void WaitUntil(double deadline) {
-  for (;;) {
-    double left = deadline - Now();
-    if (left <= 0) return;
-    if (left > 0.002) SDL_Delay(static_cast<Uint32>((left - 0.001) * 1000));
+  constexpr double kSpin = 0.0002;
+  for (double left = deadline - Now(); left > kSpin; left = deadline - Now())
+    std::this_thread::sleep_for(std::chrono::duration<double>(left - kSpin));
+  while (Now() < deadline) {
   }
 }
 

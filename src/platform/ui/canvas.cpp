@@ -66,9 +66,11 @@ float CanvasScaler::ComputeScale(Vec2 screen) const {
 namespace {
 template <class F>
 void WalkGroups(const GameObject* obj, F&& f) {
+  // Walked by buttons every frame: no list of the groups is made.
   for (const GameObject* o = obj; o; o = o->parent())
-    for (CanvasGroup* g : o->GetComponents<CanvasGroup>()) {
-      if (!g->enabled()) continue;
+    for (auto& c : o->components()) {
+      auto* g = dynamic_cast<CanvasGroup*>(c.get());
+      if (!g || !g->enabled()) continue;
       f(*g);
       if (g->ignoreParentGroups) return;
     }
