@@ -11,6 +11,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/model.h"
 #include "platform/render/outline_highlight.h"
 #include "platform/ui/font.h"
 #include "platform/ui/ui_system.h"
@@ -31,7 +32,11 @@ const char* kLitVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
+layout(location = 3) in uvec4 aJoints;
+layout(location = 4) in vec4 aWeights;
 uniform mat4 uModel;
+uniform mat4 uJoints[32];
+uniform int uSkinned;
 uniform mat4 uViewProj;
 uniform mat3 uNormalMat;
 uniform vec2 uTiling;
@@ -43,8 +48,16 @@ out vec3 vNormal;
 out vec2 vUv;
 out float vDepth;
 void main() {
-  vec3 n = normalize(uNormalMat * aNormal);
-  vec4 w = uModel * vec4(aPos, 1.0);
+  vec4 p = vec4(aPos, 1.0);
+  vec3 n0 = aNormal;
+  if (uSkinned != 0) {
+    mat4 s = uJoints[aJoints.x] * aWeights.x + uJoints[aJoints.y] * aWeights.y +
+             uJoints[aJoints.z] * aWeights.z + uJoints[aJoints.w] * aWeights.w;
+    p = s * p;
+    n0 = mat3(s) * n0;
+  }
+  vec3 n = normalize(uNormalMat * n0);
+  vec4 w = uModel * p;
   w.xyz += n * uOutline;
   vWorld = w.xyz;
   vNormal = n;
@@ -75,12 +88,16 @@ uniform vec4 uLightDir[4];
 uniform vec4 uLightColor[4];
 uniform vec3 uFog;
 uniform vec3 uFogColor;
+uniform float uSpecular;
+uniform vec3 uCamPos;
 out vec4 frag;
 void main() {
   vec4 base = texture(uTex, vUv) * uColor;
   if (uUnlit != 0) { frag = vec4(base.rgb, 1.0); return; }
   vec3 n = normalize(vNormal);
   vec3 light = uAmbient;
+  vec3 spec = vec3(0.0);
+  vec3 V = normalize(uCamPos - vWorld);
   int i = 0;
   for (int k = 0; k < uDirCount; ++k, ++i)
     light += uLightColor[i].rgb * max(dot(n, -uLightDir[i].xyz), 0.0);
@@ -90,7 +107,10 @@ void main() {
     vec3 L = d * inversesqrt(max(d2, 1e-8));
     float att = max(1.0 - d2 * uLightPos[i].w, 0.0);
     float cone = clamp((dot(-L, uLightDir[i].xyz) - uLightDir[i].w) * uLightColor[i].w, 0.0, 1.0);
-    light += uLightColor[i].rgb * (max(dot(n, L), 0.0) * att * att * cone * cone * (3.0 - 2.0 * cone));
+    float shape = att * att * cone * cone * (3.0 - 2.0 * cone);
+    light += uLightColor[i].rgb * (max(dot(n, L), 0.0) * shape);
+    if (uSpecular > 0.0)
+      spec += uLightColor[i].rgb * (shape * pow(max(dot(n, normalize(L + V)), 0.0), 48.0));
   }
   for (int k = 0; k < uPointCount; ++k, ++i) {
     vec3 d = uLightPos[i].xyz - vWorld;
@@ -98,7 +118,7 @@ void main() {
     float att = max(1.0 - d2 * uLightPos[i].w, 0.0);
     light += uLightColor[i].rgb * (max(dot(n, d), 0.0) * inversesqrt(max(d2, 1e-8)) * att * att);
   }
-  vec3 col = base.rgb * light + uEmission;
+  vec3 col = base.rgb * light + spec * uSpecular + uEmission;
   if (uFog.z > 0.0) col = mix(uFogColor, col, clamp((uFog.x - vDepth) * uFog.y, 0.0, 1.0));
   frag = vec4(col, 1.0);
 }
@@ -221,7 +241,8 @@ bool Renderer::InitGpu() {
   u_ = {at("uModel"),    at("uViewProj"), at("uNormalMat"),  at("uTiling"),    at("uOutline"),
         at("uCamPos"),   at("uCamFwd"),   at("uTex"),        at("uColor"),     at("uEmission"),
         at("uUnlit"),    at("uAmbient"),  at("uDirCount"),   at("uSpotCount"), at("uPointCount"),
-        at("uLightPos"), at("uLightDir"), at("uLightColor"), at("uFog"),       at("uFogColor")};
+        at("uLightPos"), at("uLightDir"), at("uLightColor"), at("uFog"),       at("uFogColor"),
+        at("uSkinned"),  at("uJoints"),   at("uSpecular")};
   uiMode_ = glGetUniformLocation(uiProgram_, "uMode");
   uiScreen_ = glGetUniformLocation(uiProgram_, "uScreen");
   glGenVertexArrays(1, &uiVao_);
@@ -250,11 +271,13 @@ bool Renderer::InitGpu() {
 
 void Renderer::ReleaseGpu() {
   if (!gpuReady_) return;
-  for (auto& [n, m] : meshes_) {
-    glDeleteVertexArrays(1, &m.vao);
-    glDeleteBuffers(1, &m.vbo);
-    glDeleteBuffers(1, &m.ebo);
-  }
+  for (auto& [n, m] : meshes_)
+    for (auto& p : m.parts) {
+      glDeleteVertexArrays(1, &p.mesh.vao);
+      glDeleteBuffers(1, &p.mesh.vbo);
+      glDeleteBuffers(1, &p.mesh.ebo);
+      if (p.mesh.skinVbo) glDeleteBuffers(1, &p.mesh.skinVbo);
+    }
   meshes_.clear();
   for (auto& [n, t] : textures_)
     if (!t.placeholder) glDeleteTextures(1, &t.id);
@@ -324,6 +347,19 @@ Renderer::GpuMesh Renderer::Upload(const MeshData& m) {
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                         reinterpret_cast<void*>(offsetof(Vertex, uv)));
+  if (m.skin.size() == m.vertices.size() && !m.skin.empty()) {
+    glGenBuffers(1, &g.skinVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, g.skinVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.skin.size() * sizeof(SkinWeights)),
+                 m.skin.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(3);
+    glVertexAttribIPointer(3, 4, GL_UNSIGNED_BYTE, sizeof(SkinWeights),
+                           reinterpret_cast<void*>(offsetof(SkinWeights, joints)));
+    glEnableVertexAttribArray(4);
+    glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, sizeof(SkinWeights),
+                          reinterpret_cast<void*>(offsetof(SkinWeights, weights)));
+    g.skinned = true;
+  }
   glBindVertexArray(0);
   g.count = static_cast<int>(m.indices.size());
   g.center = (m.boundsMin + m.boundsMax) * 0.5f;
@@ -352,34 +388,93 @@ unsigned Renderer::UploadTexture(const Bitmap& b, bool mipmaps) {
   return id;
 }
 
-const Renderer::GpuMesh& Renderer::MeshFor(const std::string& name) {
+const Renderer::GpuModel& Renderer::ModelFor(const std::string& name) {
   auto it = meshes_.find(name);
   if (it != meshes_.end()) return it->second;
-  std::optional<MeshData> data = MakePrimitive(name);
-  bool placeholder = false;
-  if (!data) {
-    std::string file = name.size() > 4 && name.ends_with(".obj") ? name : name + ".obj";
-    std::string path = AssetsDir(engine_) + "/models/" + file;
-    std::string error;
+  GpuModel gm;
+  if (std::optional<MeshData> prim = MakePrimitive(name)) {
+    gm.parts.push_back({Upload(*prim), -1, {}});
+    return meshes_[name] = std::move(gm);
+  }
+  bool gltf = name.ends_with(".glb") || name.ends_with(".gltf");
+  std::string file = gltf || name.ends_with(".obj") ? name : name + ".obj";
+  std::string path = AssetsDir(engine_) + "/models/" + file;
+  std::string error;
+  if (!SafeAssetName(name)) {
+    error = "not a name inside assets/models";
+  } else if (gltf) {
+    if (BuildModel(name, path, gm, &error)) return meshes_[name] = std::move(gm);
+  } else {
     bool ok = false;
-    std::string text;
-    if (!SafeAssetName(name))
-      error = "not a name inside assets/models";
-    else
-      text = ReadFile(path, &ok);
+    std::string text = ReadFile(path, &ok);
+    std::optional<MeshData> data;
     if (ok)
       data = ParseObj(text, path, &error);
-    else if (error.empty())
+    else
       error = "file not found: " + path;
-    if (!data) {
-      Log::Errorf("render: mesh '{}': {}; drawing a magenta box instead", name, error);
-      data = MakeBox();
-      placeholder = true;
+    if (data) {
+      gm.parts.push_back({Upload(*data), -1, {}});
+      return meshes_[name] = std::move(gm);
     }
   }
-  GpuMesh g = Upload(*data);
-  g.placeholder = placeholder;
-  return meshes_[name] = g;
+  Log::Errorf("render: mesh '{}': {}; drawing a magenta box instead", name, error);
+  gm = {};
+  gm.parts.push_back({Upload(MakeBox()), -1, {}});
+  gm.placeholder = true;
+  return meshes_[name] = std::move(gm);
+}
+
+bool Renderer::BuildModel(const std::string& name, const std::string& path, GpuModel& gm,
+                          std::string* error) {
+  std::optional<Model> model = LoadModel(path, error);
+  if (!model) return false;
+  std::vector<Material> mats;
+  for (const ModelMaterial& mm : model->materials) {
+    Material m;
+    m.color = mm.color;
+    m.emission = mm.emission;
+    m.tiling = mm.tiling;
+    m.specular = mm.specular;
+    m.texture = mm.texture;
+    if (mm.image >= 0) {
+      // The model's own pictures are textures named after the model; one that could not be
+      // read is the magenta placeholder, said once.
+      const ModelImage& img = model->images[static_cast<size_t>(mm.image)];
+      m.texture = name + "#" + std::to_string(mm.image);
+      if (!textures_.count(m.texture)) {
+        GpuTexture t;
+        if (img.bitmap.width > 0) {
+          t.id = UploadTexture(img.bitmap, true);
+        } else {
+          Log::Errorf("render: texture '{}' of {}: {}; drawing magenta instead", img.name, path,
+                      img.error);
+          t.id = placeholderTex_;
+          t.placeholder = true;
+        }
+        textures_[m.texture] = t;
+      }
+    }
+    mats.push_back(m);
+  }
+  for (const ModelPart& p : model->parts) {
+    if (p.mesh.indices.empty()) continue;
+    GpuPart part{Upload(p.mesh), p.material, {}};
+    if (p.material >= 0) part.material = mats[static_cast<size_t>(p.material)];
+    gm.parts.push_back(std::move(part));
+  }
+  for (size_t j = 0; j < model->joints.size(); ++j) {
+    gm.jointNames.push_back(model->nodes[static_cast<size_t>(model->joints[j])].name);
+    Mat4 ib;
+    std::copy(model->inverseBind[j].begin(), model->inverseBind[j].end(), ib.m);
+    gm.inverseBind.push_back(ib);
+  }
+  return true;
+}
+
+int Renderer::PoseJoints(const GameObject& root, const GpuModel& m) {
+  int first = static_cast<int>(jointData_.size());
+  for (const Mat4& j : PoseSkin(root, m.jointNames, m.inverseBind)) jointData_.push_back(j);
+  return first;
 }
 
 const Renderer::GpuTexture& Renderer::TextureFor(const std::string& name) {
@@ -422,8 +517,25 @@ void Renderer::Collect(GameObject& o, const Mat4& parent, const OutlineHighlight
   }
   for (auto& c : o.components()) {
     if (!c->enabled()) continue;
-    if (auto* mr = dynamic_cast<const MeshRenderer*>(c.get()))
-      draws.push_back({mr, nullptr, world, 0, outline});
+    auto* mr = dynamic_cast<const MeshRenderer*>(c.get());
+    if (!mr) continue;
+    const GpuModel& gm = ModelFor(mr->mesh);
+    int joints = -1;
+    if (!gm.jointNames.empty() && dynamic_cast<const SkinnedMeshRenderer*>(mr))
+      joints = PoseJoints(o, gm);
+    for (const GpuPart& p : gm.parts) {
+      const Material* m = &mr->material;
+      if (p.slot >= 0)
+        m = static_cast<size_t>(p.slot) < mr->materials.size()
+                ? &mr->materials[static_cast<size_t>(p.slot)]
+                : &p.material;
+      Draw d{m, &p.mesh, world, 0, outline, gm.placeholder};
+      if (p.mesh.skinned && joints >= 0) {
+        d.joints = joints;
+        d.jointCount = static_cast<int>(gm.jointNames.size());
+      }
+      draws.push_back(d);
+    }
   }
   for (auto& ch : o.children()) Collect(*ch, world, outline, draws);
 }
@@ -528,6 +640,7 @@ void Renderer::DrawScene(int w, int h) {
 
   // Objects and lights of the active scene and of the objects kept across loads.
   draws_.clear();
+  jointData_.clear();
   Mat4 identity;
   for (auto& r : engine_.activeScene().roots()) Collect(*r, identity, nullptr, draws_);
   for (auto& r : engine_.persistentScene().roots()) Collect(*r, identity, nullptr, draws_);
@@ -569,7 +682,6 @@ void Renderer::DrawScene(int w, int h) {
   float cx = 1 / std::sqrt(1 + tanX * tanX), sx = tanX * cx;
   size_t kept = 0;
   for (auto& d : draws_) {
-    d.mesh = &MeshFor(d.mr->mesh);
     Vec3 vc = view.MulPoint(d.model.MulPoint(d.mesh->center));
     float r = d.mesh->radius * MaxScale(d.model) + (d.outline ? d.outline->width : 0.f);
     bool out = vc.z + r < nearZ || vc.z - r > farZ || std::fabs(vc.x) * cx - vc.z * sx > r ||
@@ -643,14 +755,18 @@ void Renderer::DrawScene(int w, int h) {
     d.model.NormalMatrix(nm);
     glUniformMatrix4fv(u_.model, 1, GL_FALSE, d.model.m);
     glUniformMatrix3fv(u_.normalMat, 1, GL_FALSE, nm);
-    const Material& m = d.mr->material;
+    const Material& m = *d.material;
     unsigned texId = whiteTex_;
+    glUniform1i(u_.skinned, d.joints >= 0 ? 1 : 0);
+    if (d.joints >= 0)
+      glUniformMatrix4fv(u_.joints, d.jointCount, GL_FALSE,
+                         jointData_[static_cast<size_t>(d.joints)].m);
     if (outline) {
       glUniform4f(u_.color, d.outline->color.x, d.outline->color.y, d.outline->color.z, 1);
       glUniform1i(u_.unlit, 1);
       glUniform1f(u_.outline, d.outline->width);
     } else {
-      bool magenta = d.mesh->placeholder;
+      bool magenta = d.placeholder;
       texId = placeholderTex_;
       if (!magenta) {
         const GpuTexture& tex = TextureFor(m.texture);
@@ -663,6 +779,7 @@ void Renderer::DrawScene(int w, int h) {
         glUniform4f(u_.color, m.color.x, m.color.y, m.color.z, m.color.w);
       glUniform3f(u_.emission, m.emission.x, m.emission.y, m.emission.z);
       glUniform2f(u_.tiling, m.tiling.x, m.tiling.y);
+      glUniform1f(u_.specular, m.specular);
       // Placeholders glow so they are seen even in the dark.
       glUniform1i(u_.unlit, magenta ? 1 : 0);
       glUniform1f(u_.outline, 0);

@@ -14,6 +14,7 @@
 #include "platform/render/bitmap.h"
 #include "platform/render/matrix.h"
 #include "platform/render/mesh.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/render/resolution_scale.h"
 
 namespace wh {
@@ -75,11 +76,24 @@ class Renderer : public EngineService {
 
  private:
   struct GpuMesh {
-    unsigned vao = 0, vbo = 0, ebo = 0;
+    unsigned vao = 0, vbo = 0, ebo = 0, skinVbo = 0;
     int count = 0;
     Vec3 center;
     float radius = 0;
+    bool skinned = false;
+  };
+  // A mesh as drawn: one part per material slot (primitives and OBJ files have one, slot -1,
+  // drawn with the component's own material), and the skin of a glTF model.
+  struct GpuPart {
+    GpuMesh mesh;
+    int slot = -1;
+    Material material;  // the model's own for this slot
+  };
+  struct GpuModel {
+    std::vector<GpuPart> parts;
     bool placeholder = false;
+    std::vector<std::string> jointNames;
+    std::vector<Mat4> inverseBind;
   };
   struct GpuTexture {
     unsigned id = 0;
@@ -95,18 +109,24 @@ class Renderer : public EngineService {
     float range, cosOuter, sinOuter, invSpan;
   };
   struct Draw {
-    const MeshRenderer* mr;
+    const Material* material;
     const GpuMesh* mesh;
     Mat4 model;
     float depth;
     const class OutlineHighlight* outline;
+    bool placeholder = false;
+    int joints = -1;  // first of the draw's bone matrices in jointData_, -1 when not skinned
+    int jointCount = 0;
   };
 
   bool InitGpu();
   void EnsureTarget(Target& t, int w, int h);
   void FreeTarget(Target& t);
   int SelectLights(const Draw& d, int* picked) const;
-  const GpuMesh& MeshFor(const std::string& name);
+  const GpuModel& ModelFor(const std::string& name);
+  bool BuildModel(const std::string& name, const std::string& path, GpuModel& out,
+                  std::string* error);
+  int PoseJoints(const GameObject& root, const GpuModel& m);
   const GpuTexture& TextureFor(const std::string& name);
   GpuMesh Upload(const MeshData& m);
   unsigned UploadTexture(const Bitmap& b, bool mipmaps);
@@ -128,10 +148,12 @@ class Renderer : public EngineService {
   // Uniform locations of the lit program.
   struct {
     int model, viewProj, normalMat, tiling, outline, camPos, camFwd, tex, color, emission, unlit,
-        ambient, dirCount, spotCount, pointCount, lightPos, lightDir, lightColor, fog, fogColor;
+        ambient, dirCount, spotCount, pointCount, lightPos, lightDir, lightColor, fog, fogColor,
+        skinned, joints, specular;
   } u_{};
   int uiMode_ = -1, uiScreen_ = -1;
-  std::map<std::string, GpuMesh> meshes_;
+  std::map<std::string, GpuModel> meshes_;
+  std::vector<Mat4> jointData_;  // this frame's bone matrices of every skinned draw
   std::map<std::string, GpuTexture> textures_;
   struct UiTexture {
     unsigned id = 0;
