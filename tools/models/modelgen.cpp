@@ -465,11 +465,11 @@ ModelDef OldWoman() {
   m.cell = 0.008f;
   m.keep = 0.12f;
   // Slot 0 is the look's material (character selection replaces it); the others are her own.
-  m.materials = {{"Dress", {0.16f, 0.11f, 0.12f, 1}, "fabric", {3, 3}},
-                 {"Skin", {0.80f, 0.72f, 0.64f, 1}},
-                 {"Hair", {0.62f, 0.62f, 0.60f, 1}, "", {1, 1}, 0.15f},
+  m.materials = {{"Dress", {0.085f, 0.07f, 0.075f, 1}, "fabric", {3, 3}},
+                 {"Skin", {0.40f, 0.35f, 0.31f, 1}, "", {1, 1}, 0.08f},
+                 {"Hair", {0.30f, 0.30f, 0.29f, 1}, "", {1, 1}, 0.15f},
                  {"Eyes", {0.05f, 0.03f, 0.03f, 1}, "", {1, 1}, 1.0f, {0.10f, 0.015f, 0.01f}},
-                 {"Shawl", {0.26f, 0.23f, 0.21f, 1}, "fabric", {4, 4}}};
+                 {"Shawl", {0.19f, 0.17f, 0.16f, 1}, "fabric", {4, 4}}};
   enum { kBody, kHead, kEyeL, kEyeR, kArmL, kArmR };
   m.bones = {{"Body", -1, {0, 1.0f, 0}},
              {"Head", kBody, {0, 1.6f, 0.05f}},

@@ -3,10 +3,12 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "platform/bridge/screen.h"
 #include "platform/core/paths.h"
+#include "platform/core/preferences_store.h"
 #include "platform/core/scene.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
@@ -70,12 +72,18 @@ void main() {
 // The object's lights come grouped: directional, then spot, then point lights, so that each loop
 // runs without a branch on the light's type. pos.w is 1 / range^2, dir.w the cosine of the spot's
 // outer half angle, color.w 1 / (inner cosine - outer cosine).
+//
+// The light of slot uShadowSlot is darkened by the shadow map: uShadowTaps samples on a disc,
+// each a hardware 2x2 comparison, so the edge is soft. The finish (uPost.x > 0) maps the light
+// to the screen's range with a filmic curve, darkens the corners and adds a fine grain that also
+// dithers away the banding of dark gradients.
 const char* kLitFs = R"(#version 330 core
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
 in float vDepth;
 uniform sampler2D uTex;
+uniform sampler2DShadow uShadowMap;
 uniform vec4 uColor;
 uniform vec3 uEmission;
 uniform int uUnlit;
@@ -90,7 +98,36 @@ uniform vec3 uFog;
 uniform vec3 uFogColor;
 uniform float uSpecular;
 uniform vec3 uCamPos;
+uniform mat4 uShadowMat;
+uniform int uShadowSlot;
+uniform int uShadowTaps;
+uniform float uShadowTexel;
+uniform vec3 uPost;  // finish on, vignette strength, grain strength
+uniform float uFrame;
+uniform vec2 uViewport;
 out vec4 frag;
+
+const vec2 kDisc[8] = vec2[](vec2(-0.613, 0.617), vec2(0.170, -0.040), vec2(-0.299, -0.792),
+                             vec2(0.645, 0.493), vec2(-0.651, -0.100), vec2(0.421, -0.632),
+                             vec2(-0.094, 0.930), vec2(0.963, 0.052));
+
+float Hash(vec2 p) {
+  return fract(sin(dot(p, vec2(12.9898, 78.233))) * 43758.5453);
+}
+
+float Shadow(vec3 world, vec3 n, vec3 L) {
+  // Pushed off the surface, more so where the light grazes it: no acne, no gaps at contacts.
+  float slope = 1.0 - max(dot(n, L), 0.0);
+  vec4 s = uShadowMat * vec4(world + n * (0.01 + 0.03 * slope), 1.0);
+  if (s.w <= 0.0) return 1.0;
+  vec3 c = s.xyz / s.w * 0.5 + 0.5;
+  if (c.z >= 1.0) return 1.0;
+  float r = uShadowTexel * 2.5;
+  float sum = 0.0;
+  for (int k = 0; k < uShadowTaps; ++k) sum += texture(uShadowMap, vec3(c.xy + kDisc[k] * r, c.z));
+  return sum / float(uShadowTaps);
+}
+
 void main() {
   vec4 base = texture(uTex, vUv) * uColor;
   if (uUnlit != 0) { frag = vec4(base.rgb, 1.0); return; }
@@ -108,6 +145,7 @@ void main() {
     float att = max(1.0 - d2 * uLightPos[i].w, 0.0);
     float cone = clamp((dot(-L, uLightDir[i].xyz) - uLightDir[i].w) * uLightColor[i].w, 0.0, 1.0);
     float shape = att * att * cone * cone * (3.0 - 2.0 * cone);
+    if (i == uShadowSlot && shape > 0.0) shape *= Shadow(vWorld, n, L);
     light += uLightColor[i].rgb * (max(dot(n, L), 0.0) * shape);
     if (uSpecular > 0.0)
       spec += uLightColor[i].rgb * (shape * pow(max(dot(n, normalize(L + V)), 0.0), 48.0));
@@ -120,8 +158,35 @@ void main() {
   }
   vec3 col = base.rgb * light + spec * uSpecular + uEmission;
   if (uFog.z > 0.0) col = mix(uFogColor, col, clamp((uFog.x - vDepth) * uFog.y, 0.0, 1.0));
+  if (uPost.x > 0.0) {
+    col = clamp(col * (2.51 * col + 0.03) / (col * (2.43 * col + 0.59) + 0.14), 0.0, 1.0);
+    vec2 q = gl_FragCoord.xy / uViewport - 0.5;
+    col *= 1.0 - uPost.y * dot(q, q) * 2.0;
+    col += (Hash(gl_FragCoord.xy + vec2(uFrame * 17.0, uFrame * 29.0)) - 0.5) * uPost.z;
+  }
   frag = vec4(col, 1.0);
 }
+)";
+
+// Depth seen from a shadowed light; skinned meshes bend as in the lit program.
+const char* kShadowVs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 3) in uvec4 aJoints;
+layout(location = 4) in vec4 aWeights;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat4 uJoints[32];
+uniform int uSkinned;
+void main() {
+  vec4 p = vec4(aPos, 1.0);
+  if (uSkinned != 0)
+    p = (uJoints[aJoints.x] * aWeights.x + uJoints[aJoints.y] * aWeights.y +
+         uJoints[aJoints.z] * aWeights.z + uJoints[aJoints.w] * aWeights.w) * p;
+  gl_Position = uViewProj * (uModel * p);
+}
+)";
+const char* kShadowFs = R"(#version 330 core
+void main() {}
 )";
 
 const char* kUiVs = R"(#version 330 core
@@ -232,17 +297,34 @@ bool Renderer::InitGpu() {
   std::string log;
   litProgram_ = Link(kLitVs, kLitFs, &log);
   if (litProgram_) uiProgram_ = Link(kUiVs, kUiFs, &log);
-  if (!litProgram_ || !uiProgram_) {
+  if (uiProgram_) shadowProgram_ = Link(kShadowVs, kShadowFs, &log);
+  if (!litProgram_ || !uiProgram_ || !shadowProgram_) {
     gpuFailed_ = true;
     Log::Errorf("render: shaders failed to build: {}", log);
     return false;
   }
   auto at = [this](const char* name) { return glGetUniformLocation(litProgram_, name); };
-  u_ = {at("uModel"),    at("uViewProj"), at("uNormalMat"),  at("uTiling"),    at("uOutline"),
-        at("uCamPos"),   at("uCamFwd"),   at("uTex"),        at("uColor"),     at("uEmission"),
-        at("uUnlit"),    at("uAmbient"),  at("uDirCount"),   at("uSpotCount"), at("uPointCount"),
-        at("uLightPos"), at("uLightDir"), at("uLightColor"), at("uFog"),       at("uFogColor"),
-        at("uSkinned"),  at("uJoints"),   at("uSpecular")};
+  u_ = {at("uModel"),     at("uViewProj"),   at("uNormalMat"),  at("uTiling"),
+        at("uOutline"),   at("uCamPos"),     at("uCamFwd"),     at("uTex"),
+        at("uColor"),     at("uEmission"),   at("uUnlit"),      at("uAmbient"),
+        at("uDirCount"),  at("uSpotCount"),  at("uPointCount"), at("uLightPos"),
+        at("uLightDir"),  at("uLightColor"), at("uFog"),        at("uFogColor"),
+        at("uSkinned"),   at("uJoints"),     at("uSpecular"),   at("uShadowMap"),
+        at("uShadowMat"), at("uShadowSlot"), at("uShadowTaps"), at("uShadowTexel"),
+        at("uPost"),      at("uFrame"),      at("uViewport")};
+  su_ = {glGetUniformLocation(shadowProgram_, "uModel"),
+         glGetUniformLocation(shadowProgram_, "uViewProj"),
+         glGetUniformLocation(shadowProgram_, "uSkinned"),
+         glGetUniformLocation(shadowProgram_, "uJoints")};
+  anisotropy_ = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+                epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
+  if (!qualityChosen_) {
+    std::string pref = engine_.prefs().GetString(kQualityPref, "Medium");
+    std::optional<Quality> q = ParseQuality(pref);
+    if (!q)
+      Log::Warningf("render: {} '{}' is not Low, Medium or High; using Medium", kQualityPref, pref);
+    quality_ = q.value_or(Quality::Medium);
+  }
   uiMode_ = glGetUniformLocation(uiProgram_, "uMode");
   uiScreen_ = glGetUniformLocation(uiProgram_, "uScreen");
   glGenVertexArrays(1, &uiVao_);
@@ -292,6 +374,11 @@ void Renderer::ReleaseGpu() {
   glDeleteVertexArrays(1, &uiVao_);
   glDeleteProgram(litProgram_);
   glDeleteProgram(uiProgram_);
+  glDeleteProgram(shadowProgram_);
+  if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+  if (shadowTex_) glDeleteTextures(1, &shadowTex_);
+  shadowFbo_ = shadowTex_ = 0;
+  shadowSize_ = 0;
   FreeTarget(frame_);
   FreeTarget(scene_);
   gpuReady_ = false;
@@ -381,11 +468,49 @@ unsigned Renderer::UploadTexture(const Bitmap& b, bool mipmaps) {
     // Without mipmaps a distant or slanted wall samples scattered texels: shimmer, and slow
     // on a software renderer, which then reads all over the picture.
     glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    ApplyTextureFilter(id);
   } else {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   }
   return id;
+}
+
+// Low blends within one mipmap level: cheapest, but a slanted wall shows a band where the level
+// changes. Medium blends between levels (no bands); High also samples along the slant.
+void Renderer::ApplyTextureFilter(unsigned id) const {
+  glBindTexture(GL_TEXTURE_2D, id);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                  quality_ == Quality::Low ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
+  if (anisotropy_)
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                    quality_ == Quality::High ? 4.f : 1.f);
+}
+
+std::optional<Quality> ParseQuality(std::string_view name) {
+  for (Quality q : {Quality::Low, Quality::Medium, Quality::High}) {
+    std::string_view n = QualityName(q);
+    if (name.size() == n.size() &&
+        std::equal(name.begin(), name.end(), n.begin(),
+                   [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+      return q;
+  }
+  return std::nullopt;
+}
+
+const char* QualityName(Quality q) {
+  return q == Quality::Low ? "Low" : q == Quality::High ? "High" : "Medium";
+}
+
+void Renderer::SetQuality(Quality q, bool remember) {
+  qualityChosen_ = true;
+  if (remember) engine_.prefs().SetString(kQualityPref, QualityName(q));
+  if (q == quality_) return;
+  quality_ = q;
+  if (!gpuReady_) return;
+  for (auto& [n, t] : textures_)
+    if (!t.placeholder && t.id != whiteTex_) ApplyTextureFilter(t.id);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  Log::Infof("render: quality {}", QualityName(q));
 }
 
 const Renderer::GpuModel& Renderer::ModelFor(const std::string& name) {
@@ -615,6 +740,82 @@ int Renderer::SelectLights(const Draw& d, int* picked) const {
   return n;
 }
 
+bool Renderer::DrawShadowMap(int light) {
+  const SceneLight& l = lights_[static_cast<size_t>(light)];
+  int size = quality_ == Quality::High ? 1024 : 512;
+  if (size != shadowSize_) {
+    if (!shadowTex_) glGenTextures(1, &shadowTex_);
+    glBindTexture(GL_TEXTURE_2D, shadowTex_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+    const float white[4] = {1, 1, 1, 1};
+    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    if (!shadowFbo_) glGenFramebuffers(1, &shadowFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      Log::Error("render: the shadow map cannot be drawn; no shadows");
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      quality_ = Quality::Low;
+      return false;
+    }
+    shadowSize_ = size;
+  }
+  // A little wider than the cone, so that the soft edge samples inside the map.
+  float nearZ = 0.05f;
+  Mat4 viewProj = Mat4::Perspective(std::min(l.spotAngle + 4, 170.f), 1, nearZ, l.range) *
+                  Mat4::View(l.pos, l.rot);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  glViewport(0, 0, shadowSize_, shadowSize_);
+  glClearDepth(1);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 3.f);
+  glUseProgram(shadowProgram_);
+  glUniformMatrix4fv(su_.viewProj, 1, GL_FALSE, viewProj.m);
+  unsigned boundVao = 0;
+  for (const Draw& d : draws_) {
+    if (d.placeholder) continue;
+    // Only what the cone reaches.
+    Vec3 c = d.model.MulPoint(d.mesh->center);
+    float r = d.mesh->radius * MaxScale(d.model);
+    Vec3 v = c - l.pos;
+    float dist = v.magnitude();
+    if (dist > l.range + r) continue;
+    if (dist > r) {
+      float along = Dot(v, l.dir);
+      float across = std::sqrt(std::max(dist * dist - along * along, 0.f));
+      if (across * l.cosOuter - along * l.sinOuter > r) continue;
+    }
+    glUniformMatrix4fv(su_.model, 1, GL_FALSE, d.model.m);
+    glUniform1i(su_.skinned, d.joints >= 0 ? 1 : 0);
+    if (d.joints >= 0)
+      glUniformMatrix4fv(su_.joints, d.jointCount, GL_FALSE,
+                         jointData_[static_cast<size_t>(d.joints)].m);
+    if (d.mesh->vao != boundVao) glBindVertexArray(boundVao = d.mesh->vao);
+    glDrawElements(GL_TRIANGLES, d.mesh->count, GL_UNSIGNED_INT, nullptr);
+    ++stats_.drawCalls;
+    ++stats_.shadowCasters;
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glBindVertexArray(0);
+  // From world to the map's clip space; the lit shader maps it to texture coordinates.
+  shadowMat_ = viewProj;
+  return true;
+}
+
 void Renderer::DrawScene(int w, int h) {
   Camera* cam = Camera::main();
   Vec3 camPos = cam ? cam->transform().position() : Vec3{};
@@ -657,7 +858,10 @@ void Renderer::DrawScene(int w, int h) {
     SceneLight s{};
     s.type = l->type == LightType::Directional ? 0 : l->type == LightType::Spot ? 1 : 2;
     s.pos = l->transform().position();
+    s.rot = l->transform().rotation();
     s.dir = l->transform().forward();
+    s.spotAngle = Clamp(l->spotAngle, 1, 179);
+    s.shadows = l->shadows;
     s.color = c;
     s.range = std::max(l->range, 1e-3f);
     float half = Clamp(l->spotAngle, 1, 179) * 0.5f * kDeg2Rad;
@@ -675,6 +879,22 @@ void Renderer::DrawScene(int w, int h) {
   for (size_t i = 0; i < found.size() && i < static_cast<size_t>(kMaxLights); ++i)
     lights_.push_back(found[i].second);
   stats_.lights = static_cast<int>(lights_.size());
+
+  // The torch's shadow: the shadowed spot light nearest the camera, drawn before the view's
+  // culling because things out of view still throw shadows into it.
+  GLint viewport[4] = {0, 0, w, h};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  GLint sceneFbo = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &sceneFbo);
+  shadowLight_ = -1;
+  if (quality_ != Quality::Low)
+    for (size_t i = 0; i < lights_.size(); ++i)
+      if (lights_[i].type == 1 && lights_[i].shadows) {
+        if (DrawShadowMap(static_cast<int>(i))) shadowLight_ = static_cast<int>(i);
+        break;
+      }
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(sceneFbo));
+  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 
   // Cull against the view frustum, then draw front to back so hidden pixels are skipped early.
   float tanY = std::tan(fov * 0.5f * kDeg2Rad), tanX = tanY * aspect;
@@ -716,7 +936,17 @@ void Renderer::DrawScene(int w, int h) {
   glUniform3f(u_.fog, cam->fogEnd, 1 / fogSpan, cam->fog ? 1.f : 0.f);
   glUniform3f(u_.fogColor, cam->fogColor.x, cam->fogColor.y, cam->fogColor.z);
   glUniform1i(u_.tex, 0);
+  glUniform1i(u_.shadowMap, 1);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, shadowTex_);
   glActiveTexture(GL_TEXTURE0);
+  glUniformMatrix4fv(u_.shadowMat, 1, GL_FALSE, shadowMat_.m);
+  glUniform1i(u_.shadowTaps, quality_ == Quality::High ? 8 : 4);
+  glUniform1f(u_.shadowTexel, shadowSize_ > 0 ? 1.f / static_cast<float>(shadowSize_) : 0.f);
+  glUniform1i(u_.shadowSlot, -1);
+  glUniform3f(u_.post, 1, 0.35f, quality_ == Quality::Low ? 0.008f : 0.03f);
+  glUniform1f(u_.frame, static_cast<float>(++frameCount_ % 1024));
+  glUniform2f(u_.viewport, static_cast<float>(viewport[2]), static_cast<float>(viewport[3]));
 
   // State already set, so that consecutive draws change only what differs.
   unsigned boundTex = 0, boundVao = 0;
@@ -740,6 +970,10 @@ void Renderer::DrawScene(int w, int h) {
       std::copy(q, q + 4, dir + i * 4);
       std::copy(c, c + 4, col + i * 4);
     }
+    int slot = -1;
+    for (int i = 0; i < n; ++i)
+      if (picked[i] == shadowLight_) slot = i;
+    glUniform1i(u_.shadowSlot, slot);
     glUniform1i(u_.dirCount, count[0]);
     glUniform1i(u_.spotCount, count[1]);
     glUniform1i(u_.pointCount, count[2]);

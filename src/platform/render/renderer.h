@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -23,8 +24,23 @@ class Font;
 class MeshRenderer;
 struct UIDrawList;
 
+// How much the renderer does per pixel. Low: no shadows, bilinear textures, no grain. Medium
+// (the default; 60 fps at 1280x720 on two cores of Mesa's software renderer): a soft shadow of
+// the torch, trilinear textures, film grain. High: a finer, softer shadow and anisotropic
+// filtering of slanted surfaces.
+enum class Quality { Low, Medium, High };
+std::optional<Quality> ParseQuality(std::string_view name);  // "Low", "low", "Medium", ...
+const char* QualityName(Quality q);                          // "Low", "Medium", "High"
+
 class Renderer : public EngineService {
  public:
+  // The preference the chosen preset is kept under ("Low", "Medium" or "High").
+  static constexpr const char* kQualityPref = "QualityPreset";
+  // Switches the preset from the next frame; `remember` also stores it as the preference.
+  // Until called, the preference (else Medium) applies.
+  void SetQuality(Quality q, bool remember = true);
+  Quality quality() const { return quality_; }
+
   explicit Renderer(Engine& e);
   ~Renderer() override;
   int order() const override { return 1000; }  // after everything else has moved
@@ -60,8 +76,9 @@ class Renderer : public EngineService {
     int drawCalls = 0;
     int meshesDrawn = 0;
     int meshesCulled = 0;
-    int lights = 0;        // lights of the scene this frame
-    int objectLights = 0;  // lights summed over the objects drawn (each object gets its own)
+    int lights = 0;         // lights of the scene this frame
+    int shadowCasters = 0;  // draws into the torch's shadow map
+    int objectLights = 0;   // lights summed over the objects drawn (each object gets its own)
     int uiQuads = 0;
     int sceneWidth = 0, sceneHeight = 0;  // the size the 3D scene was drawn at
   };
@@ -106,6 +123,9 @@ class Renderer : public EngineService {
   struct SceneLight {
     int type;  // 0 directional, 1 spot, 2 point
     Vec3 pos, dir, color;
+    Quat rot;
+    float spotAngle;
+    bool shadows;
     float range, cosOuter, sinOuter, invSpan;
   };
   struct Draw {
@@ -120,6 +140,10 @@ class Renderer : public EngineService {
   };
 
   bool InitGpu();
+  void ApplyTextureFilter(unsigned id) const;
+  // Draws the depth of every caster seen by scene light `light` into the shadow map and sets
+  // shadowMat_; false when there is nothing to do.
+  bool DrawShadowMap(int light);
   void EnsureTarget(Target& t, int w, int h);
   void FreeTarget(Target& t);
   int SelectLights(const Draw& d, int* picked) const;
@@ -140,7 +164,18 @@ class Renderer : public EngineService {
 
   Engine& engine_;
   bool gpuReady_ = false, gpuFailed_ = false;
-  unsigned litProgram_ = 0, uiProgram_ = 0;
+  unsigned litProgram_ = 0, uiProgram_ = 0, shadowProgram_ = 0;
+  Quality quality_ = Quality::Medium;
+  bool qualityChosen_ = false;
+  bool anisotropy_ = false;  // the GL can filter slanted surfaces anisotropically
+  unsigned shadowFbo_ = 0, shadowTex_ = 0;
+  int shadowSize_ = 0;
+  Mat4 shadowMat_;
+  int shadowLight_ = -1;  // index into lights_ of the light with a shadow this frame
+  long frameCount_ = 0;
+  struct {
+    int model, viewProj, skinned, joints;
+  } su_{};
   Target frame_;  // the finished picture at full size
   Target scene_;  // the 3D scene when drawn smaller
   bool haveFrame_ = false;
@@ -149,7 +184,8 @@ class Renderer : public EngineService {
   struct {
     int model, viewProj, normalMat, tiling, outline, camPos, camFwd, tex, color, emission, unlit,
         ambient, dirCount, spotCount, pointCount, lightPos, lightDir, lightColor, fog, fogColor,
-        skinned, joints, specular;
+        skinned, joints, specular, shadowMap, shadowMat, shadowSlot, shadowTaps, shadowTexel, post,
+        frame, viewport;
   } u_{};
   int uiMode_ = -1, uiScreen_ = -1;
   std::map<std::string, GpuModel> meshes_;
