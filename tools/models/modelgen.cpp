@@ -468,7 +468,7 @@ ModelDef OldWoman() {
   m.materials = {{"Dress", {0.085f, 0.07f, 0.075f, 1}, "fabric", {3, 3}},
                  {"Skin", {0.40f, 0.35f, 0.31f, 1}, "", {1, 1}, 0.08f},
                  {"Hair", {0.30f, 0.30f, 0.29f, 1}, "", {1, 1}, 0.15f},
-                 {"Eyes", {0.05f, 0.03f, 0.03f, 1}, "", {1, 1}, 1.0f, {0.10f, 0.015f, 0.01f}},
+                 {"Eyes", {0.05f, 0.03f, 0.03f, 1}, "", {1, 1}, 1.0f, {0.24f, 0.03f, 0.02f}},
                  {"Shawl", {0.19f, 0.17f, 0.16f, 1}, "fabric", {4, 4}}};
   enum { kBody, kHead, kEyeL, kEyeR, kArmL, kArmR };
   m.bones = {{"Body", -1, {0, 1.0f, 0}},

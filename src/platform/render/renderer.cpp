@@ -74,9 +74,9 @@ void main() {
 // outer half angle, color.w 1 / (inner cosine - outer cosine).
 //
 // The light of slot uShadowSlot is darkened by the shadow map: uShadowTaps samples on a disc,
-// each a hardware 2x2 comparison, so the edge is soft. The finish (uPost.x > 0) maps the light
-// to the screen's range with a filmic curve, darkens the corners and adds a fine grain that also
-// dithers away the banding of dark gradients.
+// each a hardware 2x2 comparison, so the edge is soft. The finish (uPost.x > 0) rolls off the
+// highlights, darkens the corners (uPost.y), dithers away the banding of dark gradients and, on
+// High, adds a moving film grain (uPost.z).
 const char* kLitFs = R"(#version 330 core
 in vec3 vWorld;
 in vec3 vNormal;
@@ -159,10 +159,14 @@ void main() {
   vec3 col = base.rgb * light + spec * uSpecular + uEmission;
   if (uFog.z > 0.0) col = mix(uFogColor, col, clamp((uFog.x - vDepth) * uFog.y, 0.0, 1.0));
   if (uPost.x > 0.0) {
-    col = clamp(col * (2.51 * col + 0.03) / (col * (2.43 * col + 0.59) + 0.14), 0.0, 1.0);
+    // Linear up to 0.8, then a shoulder that rolls highlights off towards white.
+    vec3 over = max(col - 0.8, 0.0);
+    col = min(col, 0.8) + 0.2 * (1.0 - exp(-over * 5.0));
     vec2 q = gl_FragCoord.xy / uViewport - 0.5;
-    col *= 1.0 - uPost.y * dot(q, q) * 2.0;
-    col += (Hash(gl_FragCoord.xy + vec2(uFrame * 17.0, uFrame * 29.0)) - 0.5) * uPost.z;
+    col *= 1.0 - uPost.y * max(dot(q, q) - 0.1, 0.0);
+    // Grain that moves from frame to frame (uPost.z), over a fixed dither of a step of 8 bits.
+    vec2 cell = gl_FragCoord.xy + vec2(uFrame * 17.0, uFrame * 29.0);
+    col += (Hash(gl_FragCoord.xy) - 0.5) / 255.0 + (Hash(cell) - 0.5) * uPost.z;
   }
   frag = vec4(col, 1.0);
 }
@@ -475,7 +479,7 @@ unsigned Renderer::UploadTexture(const Bitmap& b, bool mipmaps) {
   return id;
 }
 
-// Low blends within one mipmap level: cheapest, but a slanted wall shows a band where the level
+// Low stays within one mipmap level: cheapest, but a slanted wall shows a band where the level
 // changes. Medium blends between levels (no bands); High also samples along the slant.
 void Renderer::ApplyTextureFilter(unsigned id) const {
   glBindTexture(GL_TEXTURE_2D, id);
@@ -825,11 +829,18 @@ void Renderer::DrawScene(int w, int h) {
     camRot = viewOverride->rotation;
   }
   Color bg = cam ? (cam->fog ? cam->fogColor : cam->backgroundColor) : Color{0, 0, 0, 1};
-  glClearColor(bg.x, bg.y, bg.z, 1);
-  glClearDepth(1);
-  glDepthMask(GL_TRUE);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  if (!cam) return;
+  // The view is cleared after the shadow map is drawn: a software renderer finishes the work
+  // queued for a frame buffer when another is bound, and a clear alone is a whole pass.
+  auto clear = [&] {
+    glClearColor(bg.x, bg.y, bg.z, 1);
+    glClearDepth(1);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  };
+  if (!cam) {
+    clear();
+    return;
+  }
 
   float aspect = cam->aspect > 0 ? cam->aspect : static_cast<float>(w) / static_cast<float>(h);
   float nearZ = std::max(cam->nearClipPlane, 1e-3f);
@@ -895,6 +906,7 @@ void Renderer::DrawScene(int w, int h) {
       }
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(sceneFbo));
   glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  clear();
 
   // Cull against the view frustum, then draw front to back so hidden pixels are skipped early.
   float tanY = std::tan(fov * 0.5f * kDeg2Rad), tanX = tanY * aspect;
@@ -944,7 +956,7 @@ void Renderer::DrawScene(int w, int h) {
   glUniform1i(u_.shadowTaps, quality_ == Quality::High ? 8 : 4);
   glUniform1f(u_.shadowTexel, shadowSize_ > 0 ? 1.f / static_cast<float>(shadowSize_) : 0.f);
   glUniform1i(u_.shadowSlot, -1);
-  glUniform3f(u_.post, 1, 0.35f, quality_ == Quality::Low ? 0.008f : 0.03f);
+  glUniform3f(u_.post, 1, 0.8f, quality_ == Quality::High ? 0.025f : 0.f);
   glUniform1f(u_.frame, static_cast<float>(++frameCount_ % 1024));
   glUniform2f(u_.viewport, static_cast<float>(viewport[2]), static_cast<float>(viewport[3]));
 

@@ -24,10 +24,9 @@ class Font;
 class MeshRenderer;
 struct UIDrawList;
 
-// How much the renderer does per pixel. Low: no shadows, bilinear textures, no grain. Medium
-// (the default; 60 fps at 1280x720 on two cores of Mesa's software renderer): a soft shadow of
-// the torch, trilinear textures, film grain. High: a finer, softer shadow and anisotropic
-// filtering of slanted surfaces.
+// How much the renderer does per pixel. Low: no shadows, textures filtered within one detail
+// level. Medium (the default): a soft shadow of the torch, textures blended between levels.
+// High: a finer shadow with more samples, anisotropic filtering, a moving film grain.
 enum class Quality { Low, Medium, High };
 std::optional<Quality> ParseQuality(std::string_view name);  // "Low", "low", "Medium", ...
 const char* QualityName(Quality q);                          // "Low", "Medium", "High"
