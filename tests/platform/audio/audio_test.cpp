@@ -321,7 +321,7 @@ TEST_P(AudioTest, WallsAndClosedDoorsMuffleASourceThatAsksForIt) {
   GameObject* ear = Make("Camera");
   ear->AddComponent<AudioListener>();
   ear->transform.SetPosition({0, 1.6f, 0});
-  auto* s = Source("Enemy", {0, 0, 4});
+  auto* s = Source("Enemy", {0, 1.6f, 4});
   s->clip = ToneClip("enemy_step", 60.f);
   s->spatialBlend = 1.f;
   s->occlusion = 0.6f;
