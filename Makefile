@@ -4,7 +4,7 @@ PLAY_ARGS ?=
 # Rendering tests need a display; without one they run inside a virtual X server.
 XRUN := $(if $(DISPLAY),,$(shell command -v xvfb-run >/dev/null 2>&1 && echo xvfb-run -a -s \"-screen 0 1280x720x24\"))
 
-.PHONY: play test bench deps release dev asan asan-test fuzz clean
+.PHONY: play test bench deps release dev asan asan-test fuzz models clean
 
 deps:
 	@scripts/install-deps
@@ -34,6 +34,12 @@ asan: deps
 
 asan-test: asan
 	$(XRUN) ctest --preset asan -j $(JOBS)
+
+# The generated models in assets/models, rebuilt from tools/models (byte for byte the same).
+models: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS) --target modelgen
+	build/release/modelgen assets/models
 
 # Every reader under libFuzzer for FUZZ_S seconds each (default 60), FUZZ_JOBS at a time. The
 # fuzz executable is built in the sanitizer build, with the objects the asan tests use.

@@ -3,7 +3,8 @@
 // glFinish. Reports the median and the 99th percentile, and the 3D resolution scale the renderer
 // settled on. Measure a small machine pinned to two cores:
 //   LP_NUM_THREADS=2 taskset -c 0,1 build/release/wakehouse-bench --benchmark_filter=Render
-// WAKEHOUSE_RENDER_SCALE=1 pins the scale (what a frame at full resolution costs).
+// WAKEHOUSE_RENDER_SCALE=1 pins the scale (what a frame at full resolution costs). Each runs at
+// the three quality presets (quality:0 Low, 1 Medium, 2 High).
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -42,6 +43,7 @@ struct SceneRun {
   std::function<void(Engine&, int frame)> step;
 };
 
+// state.range(0) is the quality preset: 0 Low, 1 Medium (the default), 2 High.
 void Measure(benchmark::State& state, const SceneRun& run,
              const std::function<void(Renderer&)>& present) {
   Log::SetStderr(false);
@@ -53,6 +55,7 @@ void Measure(benchmark::State& state, const SceneRun& run,
       return;
     }
     Renderer& r = engine.service<Renderer>();
+    r.SetQuality(static_cast<Quality>(state.range(0)), false);
     if (const char* pin = std::getenv("WAKEHOUSE_RENDER_SCALE")) r.resolution.Pin(std::atof(pin));
     if (run.setUp) run.setUp(engine);
     engine.Frame();
@@ -92,6 +95,7 @@ void Measure(benchmark::State& state, const SceneRun& run,
       state.counters["scale"] = r.resolution.scale();
       state.counters["draws"] = r.stats().drawCalls;
       state.counters["lights"] = r.stats().lights;
+      state.counters["shadow_casters"] = r.stats().shadowCasters;
     }
     r.ReleaseGpu();
   }
@@ -158,18 +162,26 @@ void BM_RenderEnemyHouseWindowed(benchmark::State& s) {
   Windowed(s, kEnemyHouse);
 }
 BENCHMARK(BM_RenderDemoRoomOffscreen)
+    ->ArgName("quality")
+    ->DenseRange(0, 2)
     ->UseManualTime()
     ->Iterations(300)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderDemoRoomWindowed)
+    ->ArgName("quality")
+    ->DenseRange(0, 2)
     ->UseManualTime()
     ->Iterations(300)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderEnemyHouseOffscreen)
+    ->ArgName("quality")
+    ->DenseRange(0, 2)
     ->UseManualTime()
     ->Iterations(300)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderEnemyHouseWindowed)
+    ->ArgName("quality")
+    ->DenseRange(0, 2)
     ->UseManualTime()
     ->Iterations(300)
     ->Unit(benchmark::kMillisecond);

@@ -788,6 +788,76 @@ bool WriteWav(const std::string& path, const Buf& b) {
   return bool(f);
 }
 
+// Her breathing, a loop of 3.2 s: a slow ragged inhale with a wheeze in it, a rasping exhale and
+// a pause. A faint room tone under it keeps the loop its full length.
+Buf EnemyBreath(Rng& r) {
+  const double L = 3.2;
+  Buf out(N(L), 0.f);
+  auto breath = [&](double at, double len, double centre, float gain, double rasp) {
+    Buf b(N(len));
+    for (float& x : b) x = r.bi();
+    b = Filter(Filter(b, BP(centre, 0.9)), LP(centre * 2.2));
+    Envelope(b, [&](double t) {
+      double u = t / len;
+      return std::sin(3.14159 * u) * std::sin(3.14159 * u) *
+             (1 + rasp * std::sin(kTau * 31 * t) * std::sin(kTau * 7 * t));
+    });
+    Mix(out, b, at, gain);
+  };
+  breath(0.05, 1.1, 900, 0.8f, 0.3);
+  Buf wheeze = Tone(
+      0.9, [](double t) { return 610 + 40 * t; }, 1.6, 2500);
+  Envelope(wheeze, [](double t) { return std::sin(3.14159 * t / 0.9) * 0.5; });
+  Mix(out, wheeze, 0.2, 0.05f);
+  breath(1.35, 1.0, 520, 1.0f, 0.8);
+  for (float& x : out) x += 0.002f * r.bi();
+  Finish(out, -8, 0.05);
+  return out;
+}
+
+// One heartbeat, lub and dub, in a loop of 1 s (played faster as the danger rises).
+Buf Heartbeat(Rng& r) {
+  Buf out(N(1.0), 0.f);
+  auto thump = [&](double at, double f, float gain) {
+    Buf b = Sine(0.22, [f](double t) { return f * (1 + 0.6 * std::exp(-t / 0.02)); });
+    Envelope(b, [](double t) { return std::min(1.0, t / 0.006) * std::exp(-t / 0.05); });
+    Mix(out, Filter(b, LP(180)), at, gain);
+  };
+  thump(0.0, 52, 1.f);
+  thump(0.28, 60, 0.7f);
+  for (float& x : out) x += 0.0015f * r.bi();
+  Finish(out, -3, 0.01);
+  return out;
+}
+
+// The sting when she first sees you: a struck low cluster and a shriek of strings that bends up.
+Buf Sting(Rng& r) {
+  const double len = 1.6;
+  Buf out;
+  Mix(out, Filter(Burst(r, 0.001, 0.05), LP(2500)), 0, 0.8f);
+  for (double f : {73.4, 77.8, 82.4}) {
+    Buf s = Tone(
+        len, [f](double) { return f; }, 0.8, 2500, r.range(0, 6.28f));
+    Envelope(s, [len](double t) {
+      return std::min(1.0, t / 0.005) * std::exp(-t / 0.45) * std::min(1.0, (len - t) / 0.3);
+    });
+    Mix(out, s, 0, 0.3f);
+  }
+  for (double f : {1396.9, 1480.0, 1568.0}) {
+    Buf s = Tone(
+        len, [f](double t) { return f * (1 + 0.06 * std::min(1.0, t / 0.8)); }, 1.4, 8000,
+        r.range(0, 6.28f));
+    Envelope(s, [len](double t) {
+      return std::min(1.0, t / 0.02) * std::exp(-t / 0.6) * (1 + 0.5 * std::sin(kTau * 13 * t)) *
+             std::min(1.0, (len - t) / 0.3);
+    });
+    Mix(out, s, 0.02, 0.12f);
+  }
+  out = Reverb(out, 1.4, 0.3f);
+  Finish(out, -1, 0.2);
+  return out;
+}
+
 uint64_t Hash(const std::string& s) {
   uint64_t h = 1469598103934665603ull;
   for (char c : s) h = (h ^ uint8_t(c)) * 1099511628211ull;
@@ -823,6 +893,9 @@ std::map<std::string, Recipe> Recipes() {
   m["hide_rustle"] = HideRustle;
   m["tile_slide"] = TileSlide;
   m["puzzle_solved"] = PuzzleSolved;
+  m["enemy_breath"] = EnemyBreath;
+  m["heartbeat"] = Heartbeat;
+  m["sting"] = Sting;
   return m;
 }
 

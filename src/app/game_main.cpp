@@ -13,6 +13,7 @@
 #include "platform/core/scene.h"
 #include "platform/core/state_hash.h"
 #include "platform/input/devices.h"
+#include "platform/render/renderer.h"
 #include "platform/render/windowed.h"
 #include "services/ad_mediation.h"
 
@@ -69,6 +70,7 @@ int Run(const GameOptions& opt) {
   if (scene.empty() && headless && engine.scenes().BuildIndexOf("Demo") >= 0) scene = "Demo";
   if (scene.empty())
     scene = engine.scenes().buildList().empty() ? "Demo" : engine.scenes().buildList().front();
+  if (auto q = ParseQuality(opt.quality)) engine.service<Renderer>().SetQuality(*q, false);
   LoadError le;
   if (!engine.scenes().LoadNow(scene, &le)) {
     std::fprintf(stderr, "wakehouse: %s\n", le.ToString().c_str());

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "platform/render/renderer.h"
+
 namespace wh {
 
 const char* kGameUsage =
@@ -17,6 +19,8 @@ const char* kGameUsage =
     "                      auto: lower while frames miss 60 fps, back up when they fit\n"
     "  --autoplay          the player bot plays the house to the escape, logging each task;\n"
     "                      headless, the run ends there (exit 0) or at game over (exit 1)\n"
+    "  --quality Q         low, medium or high for this run (shadows, filtering, grain);\n"
+    "                      default the \"QualityPreset\" preference, else medium\n"
     "  --log-json          log as JSON lines on stderr\n"
     "  --state-hash        print a hash of the game's state at the end (equal runs, equal hash)\n"
     "  --help              this text\n";
@@ -77,6 +81,12 @@ std::optional<GameOptions> ParseGameOptions(const std::vector<std::string>& args
           *error = "--render-scale needs auto or a number from 0.25 to 1, not '" + v + "'";
           ok = false;
         }
+      }
+    } else if (a == "--quality") {
+      ok = value(o.quality);
+      if (ok && !ParseQuality(o.quality)) {
+        *error = "--quality needs low, medium or high, not '" + o.quality + "'";
+        ok = false;
       }
     } else {
       *error = "unknown option '" + a + "'";

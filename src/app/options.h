@@ -12,6 +12,7 @@ struct GameOptions {
   long seed = -1;
   std::string dataDir, scene, scenario, screenshot;
   double renderScale = 0;  // --render-scale: 0 adapts, else the pinned share (0.25..1)
+  std::string quality;  // --quality: "Low", "Medium" or "High" for this run; empty: the preference
   bool logJson = false;
   bool stateHash = false;
   bool autoplay = false;  // the player bot plays (the house, unless --scene names another)

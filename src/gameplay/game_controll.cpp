@@ -34,6 +34,8 @@ WH_COMPONENT(GameControll) {
       .Field("playerTutorialSpawnPoint1", &GameControll::playerTutorialSpawnPoint1)
       .Field("enemySpawnPoint", &GameControll::enemySpawnPoint)
       .Field("dangerAmbient", &GameControll::dangerAmbient)
+      .Field("heartbeat", &GameControll::heartbeat)
+      .Field("stingSound", &GameControll::stingSound)
       .Field("pause", &GameControll::pause)
       .Field("hideCursor", &GameControll::hideCursor)
       .Field("fadeScreen", &GameControll::fadeScreen)
@@ -254,6 +256,14 @@ void GameControll::AmbientChange() {
     dangerAmbient->volume += 0.5f * dt;
   else if (!sees && dangerAmbient->volume > 0.f)
     dangerAmbient->volume += -0.125f * dt;
+  if (sees && !enemySawPlayer_ && dangerAmbient->volume < 0.1f && !stingSound.empty())
+    dangerAmbient->PlayOneShotNamed(stingSound);
+  enemySawPlayer_ = sees;
+  if (heartbeat) {
+    float danger = dangerAmbient->volume;
+    heartbeat->volume = danger;
+    heartbeat->pitch = 0.8f + 1.0f * danger;  // from a resting 48 beats a minute to 108
+  }
 }
 
 void GameControll::ControllGame() {

@@ -32,7 +32,12 @@ class GameControll : public Component {
   Ref<GameObject> playerTutorialSpawnPoint1;
   Ref<GameObject> enemySpawnPoint;
   Ref<AudioSource> dangerAmbient;
+  // Optional: a looping heartbeat that grows louder and faster with the danger ambience, and a
+  // sting played on the danger source when she catches sight of the player in a calm house.
+  Ref<AudioSource> heartbeat;
+  std::string stingSound;
   bool pause = false;
+  bool enemySawPlayer_ = false;
   bool hideCursor = false;
   Ref<Animation> fadeScreen;
   Ref<Animation> bloodScreen;

@@ -1,15 +1,19 @@
 #include "actors_level.h"
 
 #include <algorithm>
+#include <map>
+#include <optional>
 
 #include "gameplay/sound_manager.h"
 #include "platform/audio/audio_source.h"
+#include "platform/core/paths.h"
 #include "platform/core/preferences_store.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
 #include "platform/navigation/nav_mesh.h"
 #include "platform/navigation/nav_mesh_agent.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/model.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/text.h"
 #include "support/physics_level.h"
@@ -63,6 +67,33 @@ EyeOnHer LookAtHer(const ActorsLevel& L) {
   EyeOnHer r;
   r.clearance = 1e9f;
   for (MeshRenderer* m : parts) {
+    if (m->mesh.ends_with(".glb")) {
+      // A skinned model: its vertices where her bones have bent them now.
+      static std::map<std::string, std::optional<Model>> models;
+      auto it = models.find(m->mesh);
+      if (it == models.end())
+        it = models.emplace(m->mesh, LoadModel(DefaultAssetsDir() + "/models/" + m->mesh, nullptr))
+                 .first;
+      if (!it->second) continue;
+      const Model& model = *it->second;
+      std::vector<std::string> names;
+      std::vector<Mat4> inverseBind;
+      for (size_t j = 0; j < model.joints.size(); ++j) {
+        names.push_back(model.nodes[static_cast<size_t>(model.joints[j])].name);
+        Mat4 ib;
+        std::copy(model.inverseBind[j].begin(), model.inverseBind[j].end(), ib.m);
+        inverseBind.push_back(ib);
+      }
+      std::vector<Mat4> pose = PoseSkin(*m->gameObject(), names, inverseBind);
+      for (const ModelPart& p : model.parts)
+        for (size_t i = 0; i < p.mesh.vertices.size(); i += 3) {
+          Vec3 v = p.mesh.vertices[i].position, bent{};
+          for (int k = 0; k < 4 && i < p.mesh.skin.size(); ++k)
+            bent += pose[p.mesh.skin[i].joints[k]].MulPoint(v) * p.mesh.skin[i].weights[k];
+          r.clearance = std::min(r.clearance, Distance(m->transform().TransformPoint(bent), at));
+        }
+      continue;
+    }
     // The primitives' bounds: spheres and boxes +-0.5, cylinders and capsules 2 tall.
     bool tall = m->mesh == "cylinder" || m->mesh == "capsule";
     Vec3 half{0.5f, tall ? 1.f : 0.5f, 0.5f};

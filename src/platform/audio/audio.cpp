@@ -11,6 +11,7 @@
 #include "platform/audio/audio_listener.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/paths.h"
+#include "platform/physics/physics_world.h"
 
 #ifndef WH_GENERATED_SOUNDS
 #define WH_GENERATED_SOUNDS ""
@@ -251,9 +252,34 @@ float Audio::EffectiveVolume(const Voice& v, Vec3 earPos) const {
     maxD = std::max(maxD, minD);
     float d = std::clamp(Distance(pos, earPos), minD, maxD);
     float att = std::isfinite(d) ? minD / d : 0.f;
+    if (s && s->occlusion > 0.f) att *= Occlusion(pos, earPos, s->occlusion);
     vol *= (1.f - blend) + blend * att;
   }
   return Clamp01(vol);
+}
+
+// What walls leave of a sound: a ray from the ear towards the source, stopping short of it (the
+// floor it stands on is no wall), counts the static things in the way.
+float Audio::Occlusion(Vec3 source, Vec3 ear, float perWall) const {
+  PhysicsWorld* world = engine_.findService<PhysicsWorld>();
+  Vec3 d = source - ear;
+  float len = d.magnitude();
+  if (!world || !std::isfinite(len) || len < 0.5f) return 1.f;
+  Vec3 dir = d * (1.f / len);
+  float left = len - 0.3f, keep = 1.f;
+  Vec3 from = ear;
+  for (int walls = 0; walls < 3 && left > 0.f; ++walls) {
+    RaycastHit hit;
+    if (!world->Raycast(from, dir, &hit, left, LayerMask::DefaultRaycastLayers(),
+                        QueryTriggers::Ignore))
+      break;
+    keep *= 1.f - perWall;
+    // A ray that starts inside a collider does not hit it again.
+    float step = hit.distance + 0.02f;
+    from = from + dir * step;
+    left -= step;
+  }
+  return keep;
 }
 
 void Audio::OnEndOfFrame() {

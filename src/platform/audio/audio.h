@@ -34,6 +34,7 @@ struct PlayingSound {
   bool loop = false;
   Vec3 position;
   float volume = 0;  // what reaches the ear: clip scale x source volume x master x bus x distance
+                     // x walls
   bool paused = false;
   float time = 0;  // seconds into the clip
 };
@@ -87,6 +88,7 @@ class Audio : public EngineService {
   struct Device;
   void StartVoice(Voice v);
   float EffectiveVolume(const Voice& v, Vec3 earPos) const;
+  float Occlusion(Vec3 source, Vec3 ear, float perWall) const;
   void SyncDevice(Voice& v, Vec3 earPos, Quat earRot, bool heldByPause);
   void ReleaseDevice(Voice& v);
   bool HeldByPause(const Voice& v) const;

@@ -17,6 +17,7 @@ WH_COMPONENT(AudioSource) {
       .Field("maxDistance", &AudioSource::maxDistance)
       .Field("ignoreListenerPause", &AudioSource::ignoreListenerPause)
       .Field("music", &AudioSource::music)
+      .Field("occlusion", &AudioSource::occlusion)
       .Op("Play", &AudioSource::Play)
       .Op("Stop", &AudioSource::Stop)
       .Op("Pause", &AudioSource::Pause)

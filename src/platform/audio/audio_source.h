@@ -45,6 +45,10 @@ class AudioSource : public Component {
   float maxDistance = 500.f;         // no further fall-off beyond it
   bool ignoreListenerPause = false;  // keeps playing through AudioListener::pause (menu clicks)
   bool music = false;                // on the music bus, else on the effects bus
+  // How much each wall or closed door between the source and the ear takes away (0: walls are
+  // not looked for). A ray from the ear decides: up to three blockers, each keeping 1 - occlusion
+  // of the volume.
+  Unit occlusion = 0.f;
 
   // Plays `clip` from the start, cutting off what this source played with Play before.
   void Play();

@@ -121,6 +121,24 @@ Bitmap MakeTiles(int size) {
   return img;
 }
 
+Bitmap MakeFabric(int size) {
+  Bitmap img = Blank(size);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      float u = static_cast<float>(x) / static_cast<float>(size);
+      float v = static_cast<float>(y) / static_cast<float>(size);
+      // A plain weave: threads over and under each other, worn in patches.
+      float weft = 0.5f + 0.5f * std::sin(u * 2 * kPi * 48);
+      float warp = 0.5f + 0.5f * std::sin(v * 2 * kPi * 48);
+      bool over = ((x * 48 / size) + (y * 48 / size)) % 2 == 0;
+      float thread = over ? weft : warp;
+      float wear = Fractal(u * 6, v * 6, 6, 17, 3);
+      float shade = 0.72f + 0.2f * thread + 0.16f * (wear - 0.5f);
+      img.Set(x, y, {shade, shade * 0.98f, shade * 0.95f, 1});
+    }
+  return img;
+}
+
 Bitmap MakeSolid(Color c, int size) {
   Bitmap img = Blank(size);
   for (int y = 0; y < size; ++y)
@@ -144,6 +162,7 @@ std::optional<Bitmap> MakeProceduralTexture(std::string_view name) {
   if (name == "plaster") return MakePlaster();
   if (name == "wood") return MakeWood();
   if (name == "tiles") return MakeTiles();
+  if (name == "fabric") return MakeFabric();
   if (name == "white") return MakeSolid({1, 1, 1, 1});
   return std::nullopt;
 }

@@ -21,11 +21,12 @@ struct Bitmap {
 Bitmap MakePlaster(int size = 256);
 Bitmap MakeWood(int size = 256);
 Bitmap MakeTiles(int size = 256);
+Bitmap MakeFabric(int size = 256);
 Bitmap MakeSolid(Color c, int size = 4);
 // Magenta and dark magenta squares: what a missing texture looks like.
 Bitmap MakePlaceholder(int size = 64);
 bool IsPlaceholderColor(uint8_t r, uint8_t g, uint8_t b);
-// The texture of this built-in name ("plaster", "wood", "tiles", "white").
+// The texture of this built-in name ("plaster", "wood", "tiles", "fabric", "white").
 std::optional<Bitmap> MakeProceduralTexture(std::string_view name);
 
 struct ImageLimits {

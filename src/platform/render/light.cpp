@@ -26,6 +26,7 @@ WH_COMPONENT(Light) {
       .Field("intensity", &Light::intensity)
       .Field("range", &Light::range)
       .Field("spotAngle", &Light::spotAngle)
+      .Field("shadows", &Light::shadows)
       .Op("Toggle", &Light::Toggle);
 }
 

@@ -16,6 +16,8 @@ class Light : public Component {
   float intensity = 1;
   float range = 10;      // metres; spot and point lights fade out to nothing there
   float spotAngle = 30;  // full cone, degrees
+  // A spot light casts shadows where the quality preset has them (the one nearest the camera).
+  bool shadows = true;
   // Switches the light on or off (the torch button).
   void Toggle() { SetEnabled(!enabled()); }
 };

@@ -17,9 +17,16 @@ struct Vertex {
   Vec2 uv;
 };
 
+// The bones that move a vertex of a skinned mesh: up to four, weights summing to 1.
+struct SkinWeights {
+  uint8_t joints[4] = {0, 0, 0, 0};
+  float weights[4] = {1, 0, 0, 0};
+};
+
 struct MeshData {
   std::vector<Vertex> vertices;
   std::vector<uint32_t> indices;  // three per triangle
+  std::vector<SkinWeights> skin;  // empty, or one per vertex
   Vec3 boundsMin, boundsMax;
   void ComputeBounds();
 };

@@ -3,14 +3,17 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "platform/bridge/screen.h"
 #include "platform/core/paths.h"
+#include "platform/core/preferences_store.h"
 #include "platform/core/scene.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/model.h"
 #include "platform/render/outline_highlight.h"
 #include "platform/ui/font.h"
 #include "platform/ui/ui_system.h"
@@ -31,7 +34,11 @@ const char* kLitVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
+layout(location = 3) in uvec4 aJoints;
+layout(location = 4) in vec4 aWeights;
 uniform mat4 uModel;
+uniform mat4 uJoints[32];
+uniform int uSkinned;
 uniform mat4 uViewProj;
 uniform mat3 uNormalMat;
 uniform vec2 uTiling;
@@ -43,8 +50,16 @@ out vec3 vNormal;
 out vec2 vUv;
 out float vDepth;
 void main() {
-  vec3 n = normalize(uNormalMat * aNormal);
-  vec4 w = uModel * vec4(aPos, 1.0);
+  vec4 p = vec4(aPos, 1.0);
+  vec3 n0 = aNormal;
+  if (uSkinned != 0) {
+    mat4 s = uJoints[aJoints.x] * aWeights.x + uJoints[aJoints.y] * aWeights.y +
+             uJoints[aJoints.z] * aWeights.z + uJoints[aJoints.w] * aWeights.w;
+    p = s * p;
+    n0 = mat3(s) * n0;
+  }
+  vec3 n = normalize(uNormalMat * n0);
+  vec4 w = uModel * p;
   w.xyz += n * uOutline;
   vWorld = w.xyz;
   vNormal = n;
@@ -57,12 +72,18 @@ void main() {
 // The object's lights come grouped: directional, then spot, then point lights, so that each loop
 // runs without a branch on the light's type. pos.w is 1 / range^2, dir.w the cosine of the spot's
 // outer half angle, color.w 1 / (inner cosine - outer cosine).
+//
+// The light of slot uShadowSlot is darkened by the shadow map: uShadowTaps samples on a disc,
+// each a hardware 2x2 comparison, so the edge is soft. The finish (uPost.x > 0) rolls off the
+// highlights, darkens the corners (uPost.y), dithers away the banding of dark gradients and, on
+// High, adds a moving film grain (uPost.z).
 const char* kLitFs = R"(#version 330 core
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
 in float vDepth;
 uniform sampler2D uTex;
+uniform sampler2DShadow uShadowMap;
 uniform vec4 uColor;
 uniform vec3 uEmission;
 uniform int uUnlit;
@@ -75,12 +96,45 @@ uniform vec4 uLightDir[4];
 uniform vec4 uLightColor[4];
 uniform vec3 uFog;
 uniform vec3 uFogColor;
+uniform float uSpecular;
+uniform vec3 uCamPos;
+uniform mat4 uShadowMat;
+uniform int uShadowSlot;
+uniform int uShadowTaps;
+uniform float uShadowTexel;
+uniform vec3 uPost;  // finish on, vignette strength, grain strength
+uniform float uFrame;
+uniform vec2 uViewport;
 out vec4 frag;
+
+const vec2 kDisc[8] = vec2[](vec2(-0.613, 0.617), vec2(0.170, -0.040), vec2(-0.299, -0.792),
+                             vec2(0.645, 0.493), vec2(-0.651, -0.100), vec2(0.421, -0.632),
+                             vec2(-0.094, 0.930), vec2(0.963, 0.052));
+
+float Hash(vec2 p) {
+  return fract(sin(dot(p, vec2(12.9898, 78.233))) * 43758.5453);
+}
+
+float Shadow(vec3 world, vec3 n, vec3 L) {
+  // Pushed off the surface, more so where the light grazes it: no acne, no gaps at contacts.
+  float slope = 1.0 - max(dot(n, L), 0.0);
+  vec4 s = uShadowMat * vec4(world + n * (0.01 + 0.03 * slope), 1.0);
+  if (s.w <= 0.0) return 1.0;
+  vec3 c = s.xyz / s.w * 0.5 + 0.5;
+  if (c.z >= 1.0) return 1.0;
+  float r = uShadowTexel * 2.5;
+  float sum = 0.0;
+  for (int k = 0; k < uShadowTaps; ++k) sum += texture(uShadowMap, vec3(c.xy + kDisc[k] * r, c.z));
+  return sum / float(uShadowTaps);
+}
+
 void main() {
   vec4 base = texture(uTex, vUv) * uColor;
   if (uUnlit != 0) { frag = vec4(base.rgb, 1.0); return; }
   vec3 n = normalize(vNormal);
   vec3 light = uAmbient;
+  vec3 spec = vec3(0.0);
+  vec3 V = normalize(uCamPos - vWorld);
   int i = 0;
   for (int k = 0; k < uDirCount; ++k, ++i)
     light += uLightColor[i].rgb * max(dot(n, -uLightDir[i].xyz), 0.0);
@@ -90,7 +144,11 @@ void main() {
     vec3 L = d * inversesqrt(max(d2, 1e-8));
     float att = max(1.0 - d2 * uLightPos[i].w, 0.0);
     float cone = clamp((dot(-L, uLightDir[i].xyz) - uLightDir[i].w) * uLightColor[i].w, 0.0, 1.0);
-    light += uLightColor[i].rgb * (max(dot(n, L), 0.0) * att * att * cone * cone * (3.0 - 2.0 * cone));
+    float shape = att * att * cone * cone * (3.0 - 2.0 * cone);
+    if (i == uShadowSlot && shape > 0.0) shape *= Shadow(vWorld, n, L);
+    light += uLightColor[i].rgb * (max(dot(n, L), 0.0) * shape);
+    if (uSpecular > 0.0)
+      spec += uLightColor[i].rgb * (shape * pow(max(dot(n, normalize(L + V)), 0.0), 48.0));
   }
   for (int k = 0; k < uPointCount; ++k, ++i) {
     vec3 d = uLightPos[i].xyz - vWorld;
@@ -98,10 +156,41 @@ void main() {
     float att = max(1.0 - d2 * uLightPos[i].w, 0.0);
     light += uLightColor[i].rgb * (max(dot(n, d), 0.0) * inversesqrt(max(d2, 1e-8)) * att * att);
   }
-  vec3 col = base.rgb * light + uEmission;
+  vec3 col = base.rgb * light + spec * uSpecular + uEmission;
   if (uFog.z > 0.0) col = mix(uFogColor, col, clamp((uFog.x - vDepth) * uFog.y, 0.0, 1.0));
+  if (uPost.x > 0.0) {
+    // Linear up to 0.8, then a shoulder that rolls highlights off towards white.
+    vec3 over = max(col - 0.8, 0.0);
+    col = min(col, 0.8) + 0.2 * (1.0 - exp(-over * 5.0));
+    vec2 q = gl_FragCoord.xy / uViewport - 0.5;
+    col *= 1.0 - uPost.y * max(dot(q, q) - 0.1, 0.0);
+    // Grain that moves from frame to frame (uPost.z), over a fixed dither of a step of 8 bits.
+    vec2 cell = gl_FragCoord.xy + vec2(uFrame * 17.0, uFrame * 29.0);
+    col += (Hash(gl_FragCoord.xy) - 0.5) / 255.0 + (Hash(cell) - 0.5) * uPost.z;
+  }
   frag = vec4(col, 1.0);
 }
+)";
+
+// Depth seen from a shadowed light; skinned meshes bend as in the lit program.
+const char* kShadowVs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 3) in uvec4 aJoints;
+layout(location = 4) in vec4 aWeights;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat4 uJoints[32];
+uniform int uSkinned;
+void main() {
+  vec4 p = vec4(aPos, 1.0);
+  if (uSkinned != 0)
+    p = (uJoints[aJoints.x] * aWeights.x + uJoints[aJoints.y] * aWeights.y +
+         uJoints[aJoints.z] * aWeights.z + uJoints[aJoints.w] * aWeights.w) * p;
+  gl_Position = uViewProj * (uModel * p);
+}
+)";
+const char* kShadowFs = R"(#version 330 core
+void main() {}
 )";
 
 const char* kUiVs = R"(#version 330 core
@@ -212,16 +301,34 @@ bool Renderer::InitGpu() {
   std::string log;
   litProgram_ = Link(kLitVs, kLitFs, &log);
   if (litProgram_) uiProgram_ = Link(kUiVs, kUiFs, &log);
-  if (!litProgram_ || !uiProgram_) {
+  if (uiProgram_) shadowProgram_ = Link(kShadowVs, kShadowFs, &log);
+  if (!litProgram_ || !uiProgram_ || !shadowProgram_) {
     gpuFailed_ = true;
     Log::Errorf("render: shaders failed to build: {}", log);
     return false;
   }
   auto at = [this](const char* name) { return glGetUniformLocation(litProgram_, name); };
-  u_ = {at("uModel"),    at("uViewProj"), at("uNormalMat"),  at("uTiling"),    at("uOutline"),
-        at("uCamPos"),   at("uCamFwd"),   at("uTex"),        at("uColor"),     at("uEmission"),
-        at("uUnlit"),    at("uAmbient"),  at("uDirCount"),   at("uSpotCount"), at("uPointCount"),
-        at("uLightPos"), at("uLightDir"), at("uLightColor"), at("uFog"),       at("uFogColor")};
+  u_ = {at("uModel"),     at("uViewProj"),   at("uNormalMat"),  at("uTiling"),
+        at("uOutline"),   at("uCamPos"),     at("uCamFwd"),     at("uTex"),
+        at("uColor"),     at("uEmission"),   at("uUnlit"),      at("uAmbient"),
+        at("uDirCount"),  at("uSpotCount"),  at("uPointCount"), at("uLightPos"),
+        at("uLightDir"),  at("uLightColor"), at("uFog"),        at("uFogColor"),
+        at("uSkinned"),   at("uJoints"),     at("uSpecular"),   at("uShadowMap"),
+        at("uShadowMat"), at("uShadowSlot"), at("uShadowTaps"), at("uShadowTexel"),
+        at("uPost"),      at("uFrame"),      at("uViewport")};
+  su_ = {glGetUniformLocation(shadowProgram_, "uModel"),
+         glGetUniformLocation(shadowProgram_, "uViewProj"),
+         glGetUniformLocation(shadowProgram_, "uSkinned"),
+         glGetUniformLocation(shadowProgram_, "uJoints")};
+  anisotropy_ = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+                epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
+  if (!qualityChosen_) {
+    std::string pref = engine_.prefs().GetString(kQualityPref, "Medium");
+    std::optional<Quality> q = ParseQuality(pref);
+    if (!q)
+      Log::Warningf("render: {} '{}' is not Low, Medium or High; using Medium", kQualityPref, pref);
+    quality_ = q.value_or(Quality::Medium);
+  }
   uiMode_ = glGetUniformLocation(uiProgram_, "uMode");
   uiScreen_ = glGetUniformLocation(uiProgram_, "uScreen");
   glGenVertexArrays(1, &uiVao_);
@@ -250,11 +357,13 @@ bool Renderer::InitGpu() {
 
 void Renderer::ReleaseGpu() {
   if (!gpuReady_) return;
-  for (auto& [n, m] : meshes_) {
-    glDeleteVertexArrays(1, &m.vao);
-    glDeleteBuffers(1, &m.vbo);
-    glDeleteBuffers(1, &m.ebo);
-  }
+  for (auto& [n, m] : meshes_)
+    for (auto& p : m.parts) {
+      glDeleteVertexArrays(1, &p.mesh.vao);
+      glDeleteBuffers(1, &p.mesh.vbo);
+      glDeleteBuffers(1, &p.mesh.ebo);
+      if (p.mesh.skinVbo) glDeleteBuffers(1, &p.mesh.skinVbo);
+    }
   meshes_.clear();
   for (auto& [n, t] : textures_)
     if (!t.placeholder) glDeleteTextures(1, &t.id);
@@ -269,6 +378,11 @@ void Renderer::ReleaseGpu() {
   glDeleteVertexArrays(1, &uiVao_);
   glDeleteProgram(litProgram_);
   glDeleteProgram(uiProgram_);
+  glDeleteProgram(shadowProgram_);
+  if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+  if (shadowTex_) glDeleteTextures(1, &shadowTex_);
+  shadowFbo_ = shadowTex_ = 0;
+  shadowSize_ = 0;
   FreeTarget(frame_);
   FreeTarget(scene_);
   gpuReady_ = false;
@@ -324,6 +438,19 @@ Renderer::GpuMesh Renderer::Upload(const MeshData& m) {
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                         reinterpret_cast<void*>(offsetof(Vertex, uv)));
+  if (m.skin.size() == m.vertices.size() && !m.skin.empty()) {
+    glGenBuffers(1, &g.skinVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, g.skinVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.skin.size() * sizeof(SkinWeights)),
+                 m.skin.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(3);
+    glVertexAttribIPointer(3, 4, GL_UNSIGNED_BYTE, sizeof(SkinWeights),
+                           reinterpret_cast<void*>(offsetof(SkinWeights, joints)));
+    glEnableVertexAttribArray(4);
+    glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, sizeof(SkinWeights),
+                          reinterpret_cast<void*>(offsetof(SkinWeights, weights)));
+    g.skinned = true;
+  }
   glBindVertexArray(0);
   g.count = static_cast<int>(m.indices.size());
   g.center = (m.boundsMin + m.boundsMax) * 0.5f;
@@ -345,41 +472,138 @@ unsigned Renderer::UploadTexture(const Bitmap& b, bool mipmaps) {
     // Without mipmaps a distant or slanted wall samples scattered texels: shimmer, and slow
     // on a software renderer, which then reads all over the picture.
     glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    ApplyTextureFilter(id);
   } else {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   }
   return id;
 }
 
-const Renderer::GpuMesh& Renderer::MeshFor(const std::string& name) {
+// Low stays within one mipmap level: cheapest, but a slanted wall shows a band where the level
+// changes. Medium blends between levels (no bands); High also samples along the slant.
+void Renderer::ApplyTextureFilter(unsigned id) const {
+  glBindTexture(GL_TEXTURE_2D, id);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                  quality_ == Quality::Low ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
+  if (anisotropy_)
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                    quality_ == Quality::High ? 4.f : 1.f);
+}
+
+std::optional<Quality> ParseQuality(std::string_view name) {
+  for (Quality q : {Quality::Low, Quality::Medium, Quality::High}) {
+    std::string_view n = QualityName(q);
+    if (name.size() == n.size() &&
+        std::equal(name.begin(), name.end(), n.begin(),
+                   [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+      return q;
+  }
+  return std::nullopt;
+}
+
+const char* QualityName(Quality q) {
+  return q == Quality::Low ? "Low" : q == Quality::High ? "High" : "Medium";
+}
+
+void Renderer::SetQuality(Quality q, bool remember) {
+  qualityChosen_ = true;
+  if (remember) engine_.prefs().SetString(kQualityPref, QualityName(q));
+  if (q == quality_) return;
+  quality_ = q;
+  if (!gpuReady_) return;
+  for (auto& [n, t] : textures_)
+    if (!t.placeholder && t.id != whiteTex_) ApplyTextureFilter(t.id);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  Log::Infof("render: quality {}", QualityName(q));
+}
+
+const Renderer::GpuModel& Renderer::ModelFor(const std::string& name) {
   auto it = meshes_.find(name);
   if (it != meshes_.end()) return it->second;
-  std::optional<MeshData> data = MakePrimitive(name);
-  bool placeholder = false;
-  if (!data) {
-    std::string file = name.size() > 4 && name.ends_with(".obj") ? name : name + ".obj";
-    std::string path = AssetsDir(engine_) + "/models/" + file;
-    std::string error;
+  GpuModel gm;
+  if (std::optional<MeshData> prim = MakePrimitive(name)) {
+    gm.parts.push_back({Upload(*prim), -1, {}});
+    return meshes_[name] = std::move(gm);
+  }
+  bool gltf = name.ends_with(".glb") || name.ends_with(".gltf");
+  std::string file = gltf || name.ends_with(".obj") ? name : name + ".obj";
+  std::string path = AssetsDir(engine_) + "/models/" + file;
+  std::string error;
+  if (!SafeAssetName(name)) {
+    error = "not a name inside assets/models";
+  } else if (gltf) {
+    if (BuildModel(name, path, gm, &error)) return meshes_[name] = std::move(gm);
+  } else {
     bool ok = false;
-    std::string text;
-    if (!SafeAssetName(name))
-      error = "not a name inside assets/models";
-    else
-      text = ReadFile(path, &ok);
+    std::string text = ReadFile(path, &ok);
+    std::optional<MeshData> data;
     if (ok)
       data = ParseObj(text, path, &error);
-    else if (error.empty())
+    else
       error = "file not found: " + path;
-    if (!data) {
-      Log::Errorf("render: mesh '{}': {}; drawing a magenta box instead", name, error);
-      data = MakeBox();
-      placeholder = true;
+    if (data) {
+      gm.parts.push_back({Upload(*data), -1, {}});
+      return meshes_[name] = std::move(gm);
     }
   }
-  GpuMesh g = Upload(*data);
-  g.placeholder = placeholder;
-  return meshes_[name] = g;
+  Log::Errorf("render: mesh '{}': {}; drawing a magenta box instead", name, error);
+  gm = {};
+  gm.parts.push_back({Upload(MakeBox()), -1, {}});
+  gm.placeholder = true;
+  return meshes_[name] = std::move(gm);
+}
+
+bool Renderer::BuildModel(const std::string& name, const std::string& path, GpuModel& gm,
+                          std::string* error) {
+  std::optional<Model> model = LoadModel(path, error);
+  if (!model) return false;
+  std::vector<Material> mats;
+  for (const ModelMaterial& mm : model->materials) {
+    Material m;
+    m.color = mm.color;
+    m.emission = mm.emission;
+    m.tiling = mm.tiling;
+    m.specular = mm.specular;
+    m.texture = mm.texture;
+    if (mm.image >= 0) {
+      // The model's own pictures are textures named after the model; one that could not be
+      // read is the magenta placeholder, said once.
+      const ModelImage& img = model->images[static_cast<size_t>(mm.image)];
+      m.texture = name + "#" + std::to_string(mm.image);
+      if (!textures_.count(m.texture)) {
+        GpuTexture t;
+        if (img.bitmap.width > 0) {
+          t.id = UploadTexture(img.bitmap, true);
+        } else {
+          Log::Errorf("render: texture '{}' of {}: {}; drawing magenta instead", img.name, path,
+                      img.error);
+          t.id = placeholderTex_;
+          t.placeholder = true;
+        }
+        textures_[m.texture] = t;
+      }
+    }
+    mats.push_back(m);
+  }
+  for (const ModelPart& p : model->parts) {
+    if (p.mesh.indices.empty()) continue;
+    GpuPart part{Upload(p.mesh), p.material, {}};
+    if (p.material >= 0) part.material = mats[static_cast<size_t>(p.material)];
+    gm.parts.push_back(std::move(part));
+  }
+  for (size_t j = 0; j < model->joints.size(); ++j) {
+    gm.jointNames.push_back(model->nodes[static_cast<size_t>(model->joints[j])].name);
+    Mat4 ib;
+    std::copy(model->inverseBind[j].begin(), model->inverseBind[j].end(), ib.m);
+    gm.inverseBind.push_back(ib);
+  }
+  return true;
+}
+
+int Renderer::PoseJoints(const GameObject& root, const GpuModel& m) {
+  int first = static_cast<int>(jointData_.size());
+  for (const Mat4& j : PoseSkin(root, m.jointNames, m.inverseBind)) jointData_.push_back(j);
+  return first;
 }
 
 const Renderer::GpuTexture& Renderer::TextureFor(const std::string& name) {
@@ -422,8 +646,25 @@ void Renderer::Collect(GameObject& o, const Mat4& parent, const OutlineHighlight
   }
   for (auto& c : o.components()) {
     if (!c->enabled()) continue;
-    if (auto* mr = dynamic_cast<const MeshRenderer*>(c.get()))
-      draws.push_back({mr, nullptr, world, 0, outline});
+    auto* mr = dynamic_cast<const MeshRenderer*>(c.get());
+    if (!mr) continue;
+    const GpuModel& gm = ModelFor(mr->mesh);
+    int joints = -1;
+    if (!gm.jointNames.empty() && dynamic_cast<const SkinnedMeshRenderer*>(mr))
+      joints = PoseJoints(o, gm);
+    for (const GpuPart& p : gm.parts) {
+      const Material* m = &mr->material;
+      if (p.slot >= 0)
+        m = static_cast<size_t>(p.slot) < mr->materials.size()
+                ? &mr->materials[static_cast<size_t>(p.slot)]
+                : &p.material;
+      Draw d{m, &p.mesh, world, 0, outline, gm.placeholder};
+      if (p.mesh.skinned && joints >= 0) {
+        d.joints = joints;
+        d.jointCount = static_cast<int>(gm.jointNames.size());
+      }
+      draws.push_back(d);
+    }
   }
   for (auto& ch : o.children()) Collect(*ch, world, outline, draws);
 }
@@ -503,6 +744,82 @@ int Renderer::SelectLights(const Draw& d, int* picked) const {
   return n;
 }
 
+bool Renderer::DrawShadowMap(int light) {
+  const SceneLight& l = lights_[static_cast<size_t>(light)];
+  int size = quality_ == Quality::High ? 1024 : 512;
+  if (size != shadowSize_) {
+    if (!shadowTex_) glGenTextures(1, &shadowTex_);
+    glBindTexture(GL_TEXTURE_2D, shadowTex_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+    const float white[4] = {1, 1, 1, 1};
+    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    if (!shadowFbo_) glGenFramebuffers(1, &shadowFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      Log::Error("render: the shadow map cannot be drawn; no shadows");
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      quality_ = Quality::Low;
+      return false;
+    }
+    shadowSize_ = size;
+  }
+  // A little wider than the cone, so that the soft edge samples inside the map.
+  float nearZ = 0.05f;
+  Mat4 viewProj = Mat4::Perspective(std::min(l.spotAngle + 4, 170.f), 1, nearZ, l.range) *
+                  Mat4::View(l.pos, l.rot);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  glViewport(0, 0, shadowSize_, shadowSize_);
+  glClearDepth(1);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 3.f);
+  glUseProgram(shadowProgram_);
+  glUniformMatrix4fv(su_.viewProj, 1, GL_FALSE, viewProj.m);
+  unsigned boundVao = 0;
+  for (const Draw& d : draws_) {
+    if (d.placeholder) continue;
+    // Only what the cone reaches.
+    Vec3 c = d.model.MulPoint(d.mesh->center);
+    float r = d.mesh->radius * MaxScale(d.model);
+    Vec3 v = c - l.pos;
+    float dist = v.magnitude();
+    if (dist > l.range + r) continue;
+    if (dist > r) {
+      float along = Dot(v, l.dir);
+      float across = std::sqrt(std::max(dist * dist - along * along, 0.f));
+      if (across * l.cosOuter - along * l.sinOuter > r) continue;
+    }
+    glUniformMatrix4fv(su_.model, 1, GL_FALSE, d.model.m);
+    glUniform1i(su_.skinned, d.joints >= 0 ? 1 : 0);
+    if (d.joints >= 0)
+      glUniformMatrix4fv(su_.joints, d.jointCount, GL_FALSE,
+                         jointData_[static_cast<size_t>(d.joints)].m);
+    if (d.mesh->vao != boundVao) glBindVertexArray(boundVao = d.mesh->vao);
+    glDrawElements(GL_TRIANGLES, d.mesh->count, GL_UNSIGNED_INT, nullptr);
+    ++stats_.drawCalls;
+    ++stats_.shadowCasters;
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glBindVertexArray(0);
+  // From world to the map's clip space; the lit shader maps it to texture coordinates.
+  shadowMat_ = viewProj;
+  return true;
+}
+
 void Renderer::DrawScene(int w, int h) {
   Camera* cam = Camera::main();
   Vec3 camPos = cam ? cam->transform().position() : Vec3{};
@@ -512,11 +829,18 @@ void Renderer::DrawScene(int w, int h) {
     camRot = viewOverride->rotation;
   }
   Color bg = cam ? (cam->fog ? cam->fogColor : cam->backgroundColor) : Color{0, 0, 0, 1};
-  glClearColor(bg.x, bg.y, bg.z, 1);
-  glClearDepth(1);
-  glDepthMask(GL_TRUE);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  if (!cam) return;
+  // The view is cleared after the shadow map is drawn: a software renderer finishes the work
+  // queued for a frame buffer when another is bound, and a clear alone is a whole pass.
+  auto clear = [&] {
+    glClearColor(bg.x, bg.y, bg.z, 1);
+    glClearDepth(1);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  };
+  if (!cam) {
+    clear();
+    return;
+  }
 
   float aspect = cam->aspect > 0 ? cam->aspect : static_cast<float>(w) / static_cast<float>(h);
   float nearZ = std::max(cam->nearClipPlane, 1e-3f);
@@ -528,6 +852,7 @@ void Renderer::DrawScene(int w, int h) {
 
   // Objects and lights of the active scene and of the objects kept across loads.
   draws_.clear();
+  jointData_.clear();
   Mat4 identity;
   for (auto& r : engine_.activeScene().roots()) Collect(*r, identity, nullptr, draws_);
   for (auto& r : engine_.persistentScene().roots()) Collect(*r, identity, nullptr, draws_);
@@ -544,7 +869,10 @@ void Renderer::DrawScene(int w, int h) {
     SceneLight s{};
     s.type = l->type == LightType::Directional ? 0 : l->type == LightType::Spot ? 1 : 2;
     s.pos = l->transform().position();
+    s.rot = l->transform().rotation();
     s.dir = l->transform().forward();
+    s.spotAngle = Clamp(l->spotAngle, 1, 179);
+    s.shadows = l->shadows;
     s.color = c;
     s.range = std::max(l->range, 1e-3f);
     float half = Clamp(l->spotAngle, 1, 179) * 0.5f * kDeg2Rad;
@@ -563,13 +891,29 @@ void Renderer::DrawScene(int w, int h) {
     lights_.push_back(found[i].second);
   stats_.lights = static_cast<int>(lights_.size());
 
+  // The torch's shadow: the shadowed spot light nearest the camera, drawn before the view's
+  // culling because things out of view still throw shadows into it.
+  GLint viewport[4] = {0, 0, w, h};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  GLint sceneFbo = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &sceneFbo);
+  shadowLight_ = -1;
+  if (quality_ != Quality::Low)
+    for (size_t i = 0; i < lights_.size(); ++i)
+      if (lights_[i].type == 1 && lights_[i].shadows) {
+        if (DrawShadowMap(static_cast<int>(i))) shadowLight_ = static_cast<int>(i);
+        break;
+      }
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(sceneFbo));
+  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  clear();
+
   // Cull against the view frustum, then draw front to back so hidden pixels are skipped early.
   float tanY = std::tan(fov * 0.5f * kDeg2Rad), tanX = tanY * aspect;
   float cy = 1 / std::sqrt(1 + tanY * tanY), sy = tanY * cy;
   float cx = 1 / std::sqrt(1 + tanX * tanX), sx = tanX * cx;
   size_t kept = 0;
   for (auto& d : draws_) {
-    d.mesh = &MeshFor(d.mr->mesh);
     Vec3 vc = view.MulPoint(d.model.MulPoint(d.mesh->center));
     float r = d.mesh->radius * MaxScale(d.model) + (d.outline ? d.outline->width : 0.f);
     bool out = vc.z + r < nearZ || vc.z - r > farZ || std::fabs(vc.x) * cx - vc.z * sx > r ||
@@ -604,7 +948,17 @@ void Renderer::DrawScene(int w, int h) {
   glUniform3f(u_.fog, cam->fogEnd, 1 / fogSpan, cam->fog ? 1.f : 0.f);
   glUniform3f(u_.fogColor, cam->fogColor.x, cam->fogColor.y, cam->fogColor.z);
   glUniform1i(u_.tex, 0);
+  glUniform1i(u_.shadowMap, 1);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, shadowTex_);
   glActiveTexture(GL_TEXTURE0);
+  glUniformMatrix4fv(u_.shadowMat, 1, GL_FALSE, shadowMat_.m);
+  glUniform1i(u_.shadowTaps, quality_ == Quality::High ? 8 : 4);
+  glUniform1f(u_.shadowTexel, shadowSize_ > 0 ? 1.f / static_cast<float>(shadowSize_) : 0.f);
+  glUniform1i(u_.shadowSlot, -1);
+  glUniform3f(u_.post, 1, 0.8f, quality_ == Quality::High ? 0.025f : 0.f);
+  glUniform1f(u_.frame, static_cast<float>(++frameCount_ % 1024));
+  glUniform2f(u_.viewport, static_cast<float>(viewport[2]), static_cast<float>(viewport[3]));
 
   // State already set, so that consecutive draws change only what differs.
   unsigned boundTex = 0, boundVao = 0;
@@ -628,6 +982,10 @@ void Renderer::DrawScene(int w, int h) {
       std::copy(q, q + 4, dir + i * 4);
       std::copy(c, c + 4, col + i * 4);
     }
+    int slot = -1;
+    for (int i = 0; i < n; ++i)
+      if (picked[i] == shadowLight_) slot = i;
+    glUniform1i(u_.shadowSlot, slot);
     glUniform1i(u_.dirCount, count[0]);
     glUniform1i(u_.spotCount, count[1]);
     glUniform1i(u_.pointCount, count[2]);
@@ -643,14 +1001,18 @@ void Renderer::DrawScene(int w, int h) {
     d.model.NormalMatrix(nm);
     glUniformMatrix4fv(u_.model, 1, GL_FALSE, d.model.m);
     glUniformMatrix3fv(u_.normalMat, 1, GL_FALSE, nm);
-    const Material& m = d.mr->material;
+    const Material& m = *d.material;
     unsigned texId = whiteTex_;
+    glUniform1i(u_.skinned, d.joints >= 0 ? 1 : 0);
+    if (d.joints >= 0)
+      glUniformMatrix4fv(u_.joints, d.jointCount, GL_FALSE,
+                         jointData_[static_cast<size_t>(d.joints)].m);
     if (outline) {
       glUniform4f(u_.color, d.outline->color.x, d.outline->color.y, d.outline->color.z, 1);
       glUniform1i(u_.unlit, 1);
       glUniform1f(u_.outline, d.outline->width);
     } else {
-      bool magenta = d.mesh->placeholder;
+      bool magenta = d.placeholder;
       texId = placeholderTex_;
       if (!magenta) {
         const GpuTexture& tex = TextureFor(m.texture);
@@ -663,6 +1025,7 @@ void Renderer::DrawScene(int w, int h) {
         glUniform4f(u_.color, m.color.x, m.color.y, m.color.z, m.color.w);
       glUniform3f(u_.emission, m.emission.x, m.emission.y, m.emission.z);
       glUniform2f(u_.tiling, m.tiling.x, m.tiling.y);
+      glUniform1f(u_.specular, m.specular);
       // Placeholders glow so they are seen even in the dark.
       glUniform1i(u_.unlit, magenta ? 1 : 0);
       glUniform1f(u_.outline, 0);

@@ -8,12 +8,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/render/bitmap.h"
 #include "platform/render/matrix.h"
 #include "platform/render/mesh.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/render/resolution_scale.h"
 
 namespace wh {
@@ -22,8 +24,22 @@ class Font;
 class MeshRenderer;
 struct UIDrawList;
 
+// How much the renderer does per pixel. Low: no shadows, textures filtered within one detail
+// level. Medium (the default): a soft shadow of the torch, textures blended between levels.
+// High: a finer shadow with more samples, anisotropic filtering, a moving film grain.
+enum class Quality { Low, Medium, High };
+std::optional<Quality> ParseQuality(std::string_view name);  // "Low", "low", "Medium", ...
+const char* QualityName(Quality q);                          // "Low", "Medium", "High"
+
 class Renderer : public EngineService {
  public:
+  // The preference the chosen preset is kept under ("Low", "Medium" or "High").
+  static constexpr const char* kQualityPref = "QualityPreset";
+  // Switches the preset from the next frame; `remember` also stores it as the preference.
+  // Until called, the preference (else Medium) applies.
+  void SetQuality(Quality q, bool remember = true);
+  Quality quality() const { return quality_; }
+
   explicit Renderer(Engine& e);
   ~Renderer() override;
   int order() const override { return 1000; }  // after everything else has moved
@@ -59,8 +75,9 @@ class Renderer : public EngineService {
     int drawCalls = 0;
     int meshesDrawn = 0;
     int meshesCulled = 0;
-    int lights = 0;        // lights of the scene this frame
-    int objectLights = 0;  // lights summed over the objects drawn (each object gets its own)
+    int lights = 0;         // lights of the scene this frame
+    int shadowCasters = 0;  // draws into the torch's shadow map
+    int objectLights = 0;   // lights summed over the objects drawn (each object gets its own)
     int uiQuads = 0;
     int sceneWidth = 0, sceneHeight = 0;  // the size the 3D scene was drawn at
   };
@@ -75,11 +92,24 @@ class Renderer : public EngineService {
 
  private:
   struct GpuMesh {
-    unsigned vao = 0, vbo = 0, ebo = 0;
+    unsigned vao = 0, vbo = 0, ebo = 0, skinVbo = 0;
     int count = 0;
     Vec3 center;
     float radius = 0;
+    bool skinned = false;
+  };
+  // A mesh as drawn: one part per material slot (primitives and OBJ files have one, slot -1,
+  // drawn with the component's own material), and the skin of a glTF model.
+  struct GpuPart {
+    GpuMesh mesh;
+    int slot = -1;
+    Material material;  // the model's own for this slot
+  };
+  struct GpuModel {
+    std::vector<GpuPart> parts;
     bool placeholder = false;
+    std::vector<std::string> jointNames;
+    std::vector<Mat4> inverseBind;
   };
   struct GpuTexture {
     unsigned id = 0;
@@ -92,21 +122,34 @@ class Renderer : public EngineService {
   struct SceneLight {
     int type;  // 0 directional, 1 spot, 2 point
     Vec3 pos, dir, color;
+    Quat rot;
+    float spotAngle;
+    bool shadows;
     float range, cosOuter, sinOuter, invSpan;
   };
   struct Draw {
-    const MeshRenderer* mr;
+    const Material* material;
     const GpuMesh* mesh;
     Mat4 model;
     float depth;
     const class OutlineHighlight* outline;
+    bool placeholder = false;
+    int joints = -1;  // first of the draw's bone matrices in jointData_, -1 when not skinned
+    int jointCount = 0;
   };
 
   bool InitGpu();
+  void ApplyTextureFilter(unsigned id) const;
+  // Draws the depth of every caster seen by scene light `light` into the shadow map and sets
+  // shadowMat_; false when there is nothing to do.
+  bool DrawShadowMap(int light);
   void EnsureTarget(Target& t, int w, int h);
   void FreeTarget(Target& t);
   int SelectLights(const Draw& d, int* picked) const;
-  const GpuMesh& MeshFor(const std::string& name);
+  const GpuModel& ModelFor(const std::string& name);
+  bool BuildModel(const std::string& name, const std::string& path, GpuModel& out,
+                  std::string* error);
+  int PoseJoints(const GameObject& root, const GpuModel& m);
   const GpuTexture& TextureFor(const std::string& name);
   GpuMesh Upload(const MeshData& m);
   unsigned UploadTexture(const Bitmap& b, bool mipmaps);
@@ -120,7 +163,18 @@ class Renderer : public EngineService {
 
   Engine& engine_;
   bool gpuReady_ = false, gpuFailed_ = false;
-  unsigned litProgram_ = 0, uiProgram_ = 0;
+  unsigned litProgram_ = 0, uiProgram_ = 0, shadowProgram_ = 0;
+  Quality quality_ = Quality::Medium;
+  bool qualityChosen_ = false;
+  bool anisotropy_ = false;  // the GL can filter slanted surfaces anisotropically
+  unsigned shadowFbo_ = 0, shadowTex_ = 0;
+  int shadowSize_ = 0;
+  Mat4 shadowMat_;
+  int shadowLight_ = -1;  // index into lights_ of the light with a shadow this frame
+  long frameCount_ = 0;
+  struct {
+    int model, viewProj, skinned, joints;
+  } su_{};
   Target frame_;  // the finished picture at full size
   Target scene_;  // the 3D scene when drawn smaller
   bool haveFrame_ = false;
@@ -128,10 +182,13 @@ class Renderer : public EngineService {
   // Uniform locations of the lit program.
   struct {
     int model, viewProj, normalMat, tiling, outline, camPos, camFwd, tex, color, emission, unlit,
-        ambient, dirCount, spotCount, pointCount, lightPos, lightDir, lightColor, fog, fogColor;
+        ambient, dirCount, spotCount, pointCount, lightPos, lightDir, lightColor, fog, fogColor,
+        skinned, joints, specular, shadowMap, shadowMat, shadowSlot, shadowTaps, shadowTexel, post,
+        frame, viewport;
   } u_{};
   int uiMode_ = -1, uiScreen_ = -1;
-  std::map<std::string, GpuMesh> meshes_;
+  std::map<std::string, GpuModel> meshes_;
+  std::vector<Mat4> jointData_;  // this frame's bone matrices of every skinned draw
   std::map<std::string, GpuTexture> textures_;
   struct UiTexture {
     unsigned id = 0;

@@ -4,6 +4,7 @@
 
 #include "audio_fixture.h"
 #include "platform/core/registry.h"
+#include "platform/physics/collider.h"
 
 namespace wh::test {
 namespace {
@@ -312,6 +313,54 @@ TEST_P(AudioTest, RegisteredFieldsAndOperations) {
   EXPECT_EQ(clips[2], nullptr);
   EXPECT_EQ(Errors(), 1);
   EXPECT_THROW(t->field("clip")->read(s, 3, refs), FieldError);
+}
+
+// Her footsteps four metres away: heard less through a closed door than in the open, less again
+// through a wall and the door, and as in the open once the door swings away.
+TEST_P(AudioTest, WallsAndClosedDoorsMuffleASourceThatAsksForIt) {
+  GameObject* ear = Make("Camera");
+  ear->AddComponent<AudioListener>();
+  ear->transform.SetPosition({0, 1.6f, 0});
+  auto* s = Source("Enemy", {0, 1.6f, 4});
+  s->clip = ToneClip("enemy_step", 60.f);
+  s->spatialBlend = 1.f;
+  s->occlusion = 0.6f;
+  s->Play();
+  // A door turning about its hinge at x = -0.6, with a collider on each face as the house has.
+  GameObject* hinge = Make("Door");
+  hinge->transform.SetPosition({-0.6f, 0, 2});
+  for (float x : {-0.04f, 0.04f}) {
+    GameObject* side = Make("Side", hinge);
+    side->transform.SetLocalPosition({0.6f, 1.15f, x});
+    side->AddComponent<BoxCollider>()->size = {1.1f, 2.3f, 0.04f};
+  }
+  GameObject* wall = Make("Wall");
+  wall->transform.SetPosition({0, 1.5f, 3});
+  wall->AddComponent<BoxCollider>()->size = {4, 3, 0.1f};
+  auto heard = [&] {
+    Frames(1);
+    const PlayingSound* p = Find("enemy_step");
+    return p ? p->volume : -1.f;
+  };
+
+  wall->SetActive(false);
+  hinge->SetActive(false);
+  float open = heard();
+  EXPECT_NEAR(open, 0.25f, 1e-4f);  // 1 m / 4 m, nothing in the way
+  hinge->SetActive(true);
+  float closed = heard();
+  wall->SetActive(true);
+  float both = heard();
+  EXPECT_LT(closed, open * 0.5f);
+  EXPECT_GT(closed, 0.f);
+  EXPECT_LT(both, closed);
+  wall->SetActive(false);
+  hinge->transform.SetEulerAngles({0, 90, 0});  // opened: the door stands along the wall
+  EXPECT_NEAR(heard(), open, 1e-4f);
+  // A source that does not ask is heard through anything, as before.
+  hinge->transform.SetEulerAngles({0, 0, 0});
+  s->occlusion = 0.f;
+  EXPECT_NEAR(heard(), open, 1e-4f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Audio, AudioTest, ::testing::Values(Device::Null, Device::None),

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/core/paths.h"
+#include "platform/core/preferences_store.h"
 #include "platform/core/scene.h"
 #include "platform/render/camera.h"
 #include "platform/render/gl_context.h"
@@ -357,6 +358,185 @@ TEST_F(RenderTest, WindowedRunWithoutDisplayFallsBackToHeadless) {
   ASSERT_TRUE(png) << err;
   EXPECT_EQ(png->width, 200);
   EXPECT_GT(png->At(100, 50).y, 0.9f);
+}
+
+// A model that is missing or damaged draws the magenta placeholder and says so once, with its
+// path; a good one beside it draws in its own materials.
+TEST_F(RenderTest, MissingOrDamagedModelsShowAPlaceholderWithOneLineEach) {
+  test::TempDir assets;
+  std::filesystem::create_directories(assets.path() + "/models");
+  std::filesystem::copy_file(DefaultAssetsDir() + "/models/chair.glb",
+                             assets.path() + "/models/chair.glb");
+  std::string glb = ReadFile(assets.path() + "/models/chair.glb");
+  std::ofstream(assets.path() + "/models/cut.glb", std::ios::binary)
+      << glb.substr(0, glb.size() / 3);
+  std::ofstream(assets.path() + "/models/noise.gltf") << "{\"asset\": [[[[";
+  engine.reset();
+  EngineOptions o;
+  o.assetsDir = assets.path();
+  engine = std::make_unique<Engine>(o);
+  SimpleStage();
+  auto magenta = [](Color c) { return IsPlaceholderColor(c.x * 255, c.y * 255, c.z * 255); };
+  MeshRenderer* chair = Box("Chair", {0, -0.5f, 2.2f});
+  chair->mesh = "chair.glb";
+  chair->transform().SetEulerAngles({0, 180, 0});
+  Box("Cut", {-1.2f, 0, 4})->mesh = "cut.glb";
+  Box("Missing", {1.2f, 0, 4})->mesh = "gone.glb";
+  Box("Noise", {0, 1.3f, 4})->mesh = "noise.gltf";
+  for (int i = 0; i < 2; ++i) {
+    Bitmap b = Draw();
+    EXPECT_GT(Count(b, 0, 0, kW / 3, kH, magenta), 200);
+    EXPECT_GT(Count(b, 2 * kW / 3, 0, kW, kH, magenta), 200);
+    // The chair in the middle: wood, no magenta.
+    EXPECT_EQ(Count(b, kW / 2 - 20, kH / 2 + 10, kW / 2 + 20, kH - 10, magenta), 0);
+    EXPECT_GT(Count(b, kW / 2 - 20, kH / 2 + 10, kW / 2 + 20, kH - 10,
+                    [](Color c) { return c.x > c.z + 0.1f; }),
+              100);
+  }
+  EXPECT_EQ(Errors(), 3);
+  EXPECT_EQ(log->Count("drawing a magenta box instead"), 3);
+  EXPECT_TRUE(log->Contains(assets.path() + "/models/cut.glb"));
+  EXPECT_TRUE(log->Contains(assets.path() + "/models/gone.glb"));
+  EXPECT_TRUE(log->Contains(assets.path() + "/models/noise.gltf"));
+}
+
+// The old woman is drawn through her skin: raising her arm moves what is
+// drawn, and her material slot 0 takes the look a scene gives it.
+TEST_F(RenderTest, HerSkinnedBodyFollowsHerRigAndTakesALook) {
+  SimpleStage();
+  GameObject* body = Make("Her");
+  body->transform.SetPosition({0, -1.2f, 2.6f});
+  body->transform.SetEulerAngles({0, 180, 0});
+  auto* skin = body->AddComponent<SkinnedMeshRenderer>();
+  skin->mesh = "old_woman.glb";
+  GameObject* rigBody = Make("Body", body);
+  rigBody->transform.SetLocalPosition({0, 1, 0});
+  GameObject* arm = Make("ArmL", rigBody);  // her left, on the right of the picture
+  arm->transform.SetLocalPosition({-0.25f, 0.4f, 0});
+  Bitmap rest = Draw();
+  EXPECT_EQ(Errors(), 0);
+  auto lit = [](Color c) { return c.x + c.y + c.z > 0.15f; };
+  int drawn = Count(rest, 0, 0, kW, kH, lit);
+  EXPECT_GT(drawn, 2000);
+  arm->transform.SetLocalEulerAngles({0, 0, -100});  // raised sideways
+  Bitmap raised = Draw();
+  int changed = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) changed += lit(rest.At(x, y)) != lit(raised.At(x, y)) ? 1 : 0;
+  EXPECT_GT(changed, 150);
+  // A look: slot 0 (the dress) in bright green.
+  skin->materials.resize(1);
+  skin->materials[0].color = {0, 1, 0, 1};
+  Bitmap look = Draw();
+  EXPECT_GT(Count(look, 0, 0, kW, kH, [](Color c) { return c.y > 0.5f && c.x < 0.3f; }), 1000);
+}
+
+// A box between the torch and a wall throws a shadow on Medium and High, none on Low; the wall
+// around it is lit the same.
+TEST_F(RenderTest, TheTorchThrowsASoftShadowExceptOnLow) {
+  SimpleStage(0.02f);
+  Light* torch = Make("Torch")->AddComponent<Light>();
+  torch->type = LightType::Spot;
+  torch->intensity = 1.5f;
+  torch->spotAngle = 70;
+  torch->range = 12;
+  Box("Wall", {0, 0, 5}, {0.8f, 0.8f, 0.8f, 1})->transform().SetLocalScale({8, 6, 0.1f});
+  Box("Blocker", {0, 0, 2.5f}, {0.8f, 0.8f, 0.8f, 1})
+      ->transform()
+      .SetLocalScale({0.3f, 0.3f, 0.3f});
+  // Seen from beside the torch looking at the middle of the wall, where the blocker's shadow
+  // falls; the blocker itself stands off to the side of the picture.
+  auto patch = [&](const Bitmap& b, int cx, int cy) {
+    float sum = 0;
+    for (int y = cy - 3; y <= cy + 3; ++y)
+      for (int x = cx - 3; x <= cx + 3; ++x) sum += Luma(b, x, y);
+    return sum / 49;
+  };
+  struct Case {
+    Quality q;
+    bool shadow;
+  } cases[] = {{Quality::Low, false}, {Quality::Medium, true}, {Quality::High, true}};
+  Camera::main()->transform().SetPosition({0.6f, 0.4f, 0});
+  Camera::main()->transform().LookAt({0, 0, 5});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QualityName(c.q));
+    renderer().SetQuality(c.q, false);
+    Bitmap b = Draw();
+    float lit = patch(b, kW / 2 + 50, kH / 2 - 30);
+    float behind = patch(b, kW / 2, kH / 2);
+    EXPECT_GT(lit, 0.15f);
+    if (c.shadow)
+      EXPECT_LT(behind, lit * 0.4f);
+    else
+      EXPECT_GT(behind, lit * 0.8f);
+    EXPECT_EQ(renderer().stats().shadowCasters > 0, c.shadow);
+  }
+}
+
+// A dim wall seen at a shallow angle in the torch: its slow fall-off from light to dark shows no
+// bands of one flat 8-bit value, and no column stands out from its neighbours (a streak).
+TEST_F(RenderTest, AWallAtAShallowAngleShowsNoBandsOrStreaks) {
+  SimpleStage(0.0f);
+  Light* torch = Camera::main()->gameObject()->AddComponent<Light>();
+  torch->type = LightType::Spot;
+  torch->intensity = 0.35f;
+  torch->spotAngle = 80;
+  torch->range = 14;
+  MeshRenderer* wall = Box("Wall", {-1, 0, 6}, {0.6f, 0.6f, 0.6f, 1});
+  wall->transform().SetLocalScale({0.1f, 4, 12});
+  Camera::main()->transform().SetEulerAngles({0, -25, 0});
+  for (Quality q : {Quality::Medium, Quality::High}) {
+    SCOPED_TRACE(QualityName(q));
+    renderer().SetQuality(q, false);
+    Bitmap b = Draw();
+    int longest = 0, run = 0, lit = 0;
+    std::vector<float> col(static_cast<size_t>(kW), 0.f);
+    for (int x = 1; x < kW; ++x) {
+      uint8_t v = b.rgba[(static_cast<size_t>(kH / 2) * kW + x) * 4];
+      uint8_t u = b.rgba[(static_cast<size_t>(kH / 2) * kW + x - 1) * 4];
+      lit += v > 8 ? 1 : 0;
+      run = v == u && v > 8 ? run + 1 : 0;
+      longest = std::max(longest, run);
+      for (int y = kH / 2 - 20; y < kH / 2 + 20; ++y)
+        col[static_cast<size_t>(x)] += Luma(b, x, y) / 40;
+    }
+    EXPECT_GT(lit, kW / 4);
+    EXPECT_LT(longest, 12);
+    float worst = 0;
+    for (int x = 2; x + 1 < kW; ++x)
+      if (col[static_cast<size_t>(x)] > 0.03f)
+        worst = std::max(
+            worst, std::fabs(col[static_cast<size_t>(x - 1)] - 2 * col[static_cast<size_t>(x)] +
+                             col[static_cast<size_t>(x + 1)]));
+    EXPECT_LT(worst, 0.01f);
+  }
+}
+
+// The preset is kept under "QualityPreset" and read back by the next run; a value that is no
+// preset is said once and Medium is used.
+TEST_F(RenderTest, TheQualityPresetIsAPreferenceThatSticks) {
+  Restart(true);
+  EXPECT_EQ(ParseQuality("high"), Quality::High);
+  EXPECT_EQ(ParseQuality("Low"), Quality::Low);
+  EXPECT_FALSE(ParseQuality("Ultra"));
+  SimpleStage();
+  Draw();
+  EXPECT_EQ(renderer().quality(), Quality::Medium);
+  renderer().SetQuality(Quality::High);
+  EXPECT_EQ(engine->prefs().GetString(Renderer::kQualityPref), "High");
+  renderer().SetQuality(Quality::Low, false);  // for this run only (the --quality flag)
+  EXPECT_EQ(engine->prefs().GetString(Renderer::kQualityPref), "High");
+
+  Restart(true);
+  SimpleStage();
+  Draw();
+  EXPECT_EQ(renderer().quality(), Quality::High);
+  engine->prefs().SetString(Renderer::kQualityPref, "Ultra");
+  Restart(true);
+  SimpleStage();
+  Draw();
+  EXPECT_EQ(renderer().quality(), Quality::Medium);
+  EXPECT_EQ(log->Count("QualityPreset 'Ultra' is not Low, Medium or High"), 1);
 }
 
 }  // namespace
