@@ -34,7 +34,14 @@ int SkinApplier::ApplyLook(const std::vector<Ref<GameObject>>& objects,
   }
   const Material& m = materials[index];
   std::function<void(GameObject&)> paint = [&](GameObject& o) {
-    for (MeshRenderer* r : o.GetComponents<MeshRenderer>()) r->material = m;
+    for (MeshRenderer* r : o.GetComponents<MeshRenderer>()) {
+      r->material = m;
+      // A character model's slot 0 is the dress; its other slots (skin, hair, eyes) stay.
+      if (dynamic_cast<SkinnedMeshRenderer*>(r)) {
+        if (r->materials.empty()) r->materials.resize(1);
+        r->materials[0] = m;
+      }
+    }
     for (auto& ch : o.children()) paint(*ch);
   };
   int missing = 0;

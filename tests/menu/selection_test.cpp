@@ -215,10 +215,11 @@ TEST_F(SkinTest, TheHouseDressesHerInTheStoredLook) {
   ASSERT_TRUE(s);
   ASSERT_EQ(s->veldaMat.size(), 3u);
   Frames(2);
-  for (const char* part : {"Enemy/Body/Skirt", "Enemy/Body/Torso", "Enemy/Body/ArmL/Sleeve"})
-    EXPECT_EQ(engine->Find(part)->GetComponent<MeshRenderer>()->material.color,
-              s->veldaMat[2].color)
-        << part;
+  // Her model's dress slot wears the look.
+  auto* body = engine->Find("Enemy")->GetComponent<SkinnedMeshRenderer>();
+  ASSERT_TRUE(body);
+  ASSERT_FALSE(body->materials.empty());
+  EXPECT_EQ(body->materials[0].color, s->veldaMat[2].color);
 }
 
 }  // namespace
