@@ -2,15 +2,16 @@
 
 #include <fmt/format.h>
 
+#include "actors/player_controller.h"
 #include "gameplay/cutscene_manager.h"
 #include "gameplay/game_controll.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/sound_manager.h"
-#include "actors/player_controller.h"
+#include "platform/bridge/screen.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/input/input.h"
-#include "platform/bridge/screen.h"
+#include "platform/ui/button.h"
 #include "platform/ui/ui_system.h"
 #include "services/analytics_service.h"
 
@@ -145,8 +146,13 @@ void CutsceneCallback::OnCutsceneStopped(TimelinePlayer& stopped) {
 bool CutsceneCallback::SkipPressed() const {
   Input& in = Input::Get();
   if (in.GetButtonDown("Skip")) return true;
-  for (const PointerEvent& e : in.pointerEvents())
-    if (e.phase == PointerEvent::Phase::Down && !UISystem::Get().Raycast(e.position)) return true;
+  for (const PointerEvent& e : in.pointerEvents()) {
+    if (e.phase != PointerEvent::Phase::Down) continue;
+    bool onControl = false;
+    for (GameObject* o = UISystem::Get().Raycast(e.position); o && !onControl; o = o->parent())
+      onControl = o->GetComponent<Button>() != nullptr;
+    if (!onControl) return true;
+  }
   return false;
 }
 

@@ -16,9 +16,9 @@ namespace wh {
 class Subtitles : public Component {
  public:
   Ref<Text> label;
-  Ref<RectTransform> backing;  // shown while there is something to read
-  int fontSize = 26;           // at scale 1, canvas units
-  float maxWidth = 1000;       // of the backing, canvas units
+  Ref<RectTransform> backing;   // shown while there is something to read
+  int fontSize = 26;            // at scale 1, canvas units
+  float maxWidth = 1000;        // of the backing, canvas units
   float captionSeconds = 2.5f;  // real time
 
   // The display of the current scene, or null.

@@ -72,9 +72,10 @@ void TutorialManager::ShowScreen(int i, bool on) {
                     tutorialsObjects.size());
     return;
   }
-  if (GameObject* o = tutorialsObjects[i].get())
+  if (GameObject* o = tutorialsObjects[i].get()) {
     o->SetActive(on);
-  else
+    if (on) Log::Infof("tutorial: screen {} of {}", i, tutorialsObjects.size());
+  } else
     refs_.Missing("tutorialsObjects[" + std::to_string(i) + "]");
 }
 
@@ -108,7 +109,7 @@ void TutorialManager::EndTutorial() {
 }
 
 void TutorialManager::Next() {
-  Log::Infof("tutorial: next screen ({})", index + 1);
+  Log::Info("tutorial: next screen");
   refs_.Show(fadeImage, true, "fadeImage");
   ShowScreen(index, false);
   index += 1;
@@ -177,8 +178,8 @@ void TutorialManager::StartGame() {
   refs_.Show(fadeImage, true, "fadeImage");
   refs_.Show(inGameUI, true, "inGameUI");
   refs_.ShowAll(trackPadDisableObjects, true, "trackPadDisableObjects");
-  GameControll* gc = GameController::Instance ? GameController::Instance->ref_GameControll.get()
-                                              : nullptr;
+  GameControll* gc =
+      GameController::Instance ? GameController::Instance->ref_GameControll.get() : nullptr;
   if (!gc) {
     Log::Warning("tutorial: no gameplay controller to start the game");
     return;

@@ -237,7 +237,8 @@ void TimelinePlayer::Say(size_t track, const std::string& line) {
   Component* c = state_[track].agent.get();
   if (!c) return;
   Arg text = line;
-  engine().Guard(c, tracks[track].op.c_str(), [&] { TypeRegistry::Call(c, tracks[track].op, text); });
+  engine().Guard(c, tracks[track].op.c_str(),
+                 [&] { TypeRegistry::Call(c, tracks[track].op, text); });
 }
 
 void TimelinePlayer::Skip() {
