@@ -13,7 +13,10 @@ WH_COMPONENT(TriggerEnter) {}
 
 void TriggerEnter::OnTriggerEnter(Collider& other) {
   if (other.gameObject()->tag != "Player") return;
-  if (PreferencesStore::Get().GetString("WifeCutsceneTrigger", "true") != "true") return;
+  if (PreferencesStore::Get().GetString("WifeCutsceneTrigger", "true") != "true") {
+    Log::Infof("TriggerEnter on '{}': her cutscene has already been seen", gameObject()->Path());
+    return;
+  }
   CutsceneManager* cutscenes = GameController::Instance->ref_CutsceneManager;
   if (!cutscenes) {
     Log::Warningf("TriggerEnter on '{}': no cutscene manager registered for the wife's cutscene",
