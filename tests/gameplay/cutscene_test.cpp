@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "platform/core/paths.h"
+#include "platform/render/camera.h"
 #include "story_fixture.h"
 
 namespace wh::test {
@@ -38,7 +39,12 @@ TEST_P(CutsceneEnds, StartHidesTheActorsAndTheEndRunsItsConsequences) {
   float length = Timeline(c.object)->duration();
   EXPECT_GE(length, 10);
   EXPECT_LE(length, 40);
-  For(length + 0.1);
+  // Late in the cutscene the player is still held and seen through the cutscene's camera.
+  For(length * 0.9);
+  EXPECT_TRUE(player->lockedMovement);
+  EXPECT_FALSE(Obj("Player/Camera/Eye")->GetComponent<Camera>()->enabled());
+  EXPECT_EQ(Camera::main(), Obj(std::string(c.object) + "/Cam")->GetComponent<Camera>());
+  For(length * 0.1 + 0.1);
   EXPECT_FALSE(Shown(c.object));
   EXPECT_TRUE(Shown("Sound"));
   EXPECT_TRUE(TorchLit());

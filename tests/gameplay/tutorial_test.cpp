@@ -8,7 +8,7 @@ namespace {
 class TutorialTest : public StoryTest {
  protected:
   void SetUp() override { ToTutorial(); }
-  bool Screen(int i) { return Obj("TutorialUI/Screen" + std::to_string(i))->activeSelf(); }
+  bool Screen(int i) { return Obj("Tutorial/TutorialUI/Screen" + std::to_string(i))->activeSelf(); }
   bool At(const std::string& spot) {
     return Distance(player->transform().position(), Obj(spot)->transform.position()) < 1e-3f;
   }
@@ -18,18 +18,18 @@ TEST_F(TutorialTest, StartsWithItsPanelThePlateAndTheEvent) {
   EXPECT_TRUE(Shown("Tutorial"));
   EXPECT_EQ(GameController::Instance->ref_TutorialManager.get(), tutorial);
   EXPECT_EQ(Events("Tutorial_Start"), 1);
-  EXPECT_TRUE(Shown("TutorialUI/StartPanel"));
+  EXPECT_TRUE(Shown("Tutorial/TutorialUI/StartPanel"));
   EXPECT_TRUE(Shown("TutorialPlate"));
   EXPECT_FALSE(Shown("HUD/TrackPad"));
   EXPECT_FALSE(Shown("HUD/Objective"));
-  EXPECT_TRUE(Obj("TutorialUI/Fade")->activeSelf());
+  EXPECT_TRUE(Obj("Tutorial/TutorialUI/Fade")->activeSelf());
   EXPECT_EQ(Warnings(), 0) << WarningText();
   EXPECT_EQ(Errors(), 0) << ErrorText();
 }
 
 TEST_F(TutorialTest, EveryStepWaitsItsTimeAndMovesTheScreens) {
   tutorial->Continue();
-  EXPECT_FALSE(Shown("TutorialUI/StartPanel"));
+  EXPECT_FALSE(Shown("Tutorial/TutorialUI/StartPanel"));
   EXPECT_TRUE(Screen(0));
 
   tutorial->DisableJoystick();
@@ -40,8 +40,8 @@ TEST_F(TutorialTest, EveryStepWaitsItsTimeAndMovesTheScreens) {
   EXPECT_TRUE(Screen(1));
   EXPECT_FALSE(Shown("HUD/Joystick"));
   EXPECT_TRUE(Shown("HUD/TrackPad"));
-  EXPECT_TRUE(Shown("TutorialUI/RotateImage"));
-  EXPECT_FALSE(Shown("TutorialUI/JoystickText"));
+  EXPECT_TRUE(Shown("Tutorial/TutorialUI/RotateImage"));
+  EXPECT_FALSE(Shown("Tutorial/TutorialUI/JoystickText"));
   EXPECT_FALSE(Shown("HUD/TasksButton"));
   EXPECT_FALSE(Shown("HUD/InventoryButton"));
 
@@ -51,13 +51,13 @@ TEST_F(TutorialTest, EveryStepWaitsItsTimeAndMovesTheScreens) {
   EXPECT_EQ(tutorial->index, 2);
   EXPECT_FALSE(Screen(1));
   EXPECT_TRUE(Screen(2));
-  EXPECT_FALSE(Shown("TutorialUI/RotateImage"));
+  EXPECT_FALSE(Shown("Tutorial/TutorialUI/RotateImage"));
   EXPECT_FALSE(Shown("HUD/TrackPad"));
   EXPECT_LT(Angle(Obj("Player/Camera")->transform.localRotation(), Quat::identity()), 0.01f);
 
   tutorial->TorchEnable();
-  EXPECT_TRUE(Shown("TutorialUI/Screen2/TorchEnableText"));
-  EXPECT_FALSE(Shown("TutorialUI/Screen2/TorchDisableText"));
+  EXPECT_TRUE(Shown("Tutorial/TutorialUI/Screen2/TorchEnableText"));
+  EXPECT_FALSE(Shown("Tutorial/TutorialUI/Screen2/TorchDisableText"));
   tutorial->Next();
   EXPECT_EQ(tutorial->index, 3);
 
@@ -163,7 +163,7 @@ TEST_F(TutorialTest, StartGameBeforeEveryScreenStillEndsIt) {
   tutorial->StartGame();
   EXPECT_EQ(engine->prefs().GetString("TutorialPlayed", "false"), "true");
   EXPECT_EQ(Events("Tutorial_End"), 1);
-  EXPECT_FALSE(Shown("TutorialUI"));
+  EXPECT_FALSE(Shown("Tutorial/TutorialUI"));
   EXPECT_FALSE(Shown("TutorialPlate"));
   EXPECT_TRUE(Shown("HUD/Objective"));
   EXPECT_TRUE(Shown("HUD/Joystick"));

@@ -353,6 +353,8 @@ void TimelinePlayer::Evaluate(double prev, double now, bool first) {
         size_t b = std::min(a + 1, t.keys.size() - 1);
         float span = t.keys[b].time - t.keys[a].time;
         float f = span > 0 ? Clamp01(static_cast<float>((now - t.keys[a].time) / span)) : 0.f;
+        // Flags step from key to key, as in clips.
+        if (s.field.stepped()) f = 0;
         s.field.SetNumber(LerpF(t.keys[a].value, t.keys[b].value, f));
         break;
       }
