@@ -5,6 +5,7 @@
 #include "platform/core/paths.h"
 #include "platform/render/camera.h"
 #include "story_fixture.h"
+#include "world/door.h"
 
 namespace wh::test {
 namespace {
@@ -333,6 +334,33 @@ TEST(TimelineFiles, ABrokenTrackIsRefusedWithFileLineAndField) {
   }
   Log::RemoveSink(log);
   Log::SetStderr(true);
+}
+
+}  // namespace
+}  // namespace wh::test
+
+namespace wh::test {
+namespace {
+
+// Her steps close by, a door and her scream are captioned through the same display.
+TEST_F(StoryTest, KeySoundsHaveCaptions) {
+  LoadStory("true", 0);
+  Frames(1);
+  enemy->transform().SetPosition(player->transform().position() + Vec3{20, 0, 0});
+  enemy->FootStepPlay();
+  EXPECT_EQ(subtitles->shown(), "");
+  enemy->transform().SetPosition(player->transform().position() + Vec3{3, 0, 0});
+  enemy->FootStepPlay();
+  EXPECT_EQ(subtitles->shown(), "[Her footsteps, close by]");
+  Seconds(3);
+  EXPECT_EQ(subtitles->shown(), "");
+  Obj("LibraryFrame/LibraryDoor")->GetComponent<Door>()->locked = false;
+  Obj("LibraryFrame/LibraryDoor")->GetComponent<Door>()->InteractDoor(0);
+  EXPECT_EQ(subtitles->shown(), "[A door creaks open]");
+  engine->prefs().SetInt("Subtitles", 0);
+  Seconds(3);
+  enemy->FootStepPlay();
+  EXPECT_EQ(subtitles->shown(), "");  // switched off
 }
 
 }  // namespace
