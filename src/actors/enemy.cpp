@@ -5,7 +5,6 @@
 #include "actors/hide_place.h"
 #include "actors/ik_control.h"
 #include "actors/player_controller.h"
-#include "gameplay/subtitles.h"
 #include "platform/animation/animation.h"
 #include "platform/animation/animator.h"
 #include "platform/audio/audio.h"
@@ -181,7 +180,6 @@ void Enemy::CatchingPlayer() {
   if (catchPlayerState == 0 && seePlayer && player->canBeCatchen &&
       Distance(self.position(), player->transform().position()) <= catchDistance) {
     Audio::PlayClipAtPoint(catchSound, self.position());
-    Subtitles::ShowCaption("[A scream]");
     player->CatchPlayer(1, {});
     catchPlayerState = 1;
     agent->SetEnabled(false);
@@ -241,7 +239,6 @@ void Enemy::CatchingPlayer() {
         catchPlayerState = 4;
       } else {
         Audio::PlayClipAtPoint(catchSound, self.position());
-        Subtitles::ShowCaption("[A scream]");
         player->CatchPlayer(1, {});
         catchPlayerState = 1;
         agent->SetEnabled(false);
@@ -393,9 +390,6 @@ void Enemy::RestartEnemyStats() {
   Log::Info("Enemy: catch reset");
 }
 
-// Her steps within this many metres of the player get a caption.
-constexpr float kStepsHeardNear = 6;
-
 void Enemy::FootStepPlay() {
   if (footSteps.size() < 2) {
     if (!warnedSteps_)
@@ -406,8 +400,6 @@ void Enemy::FootStepPlay() {
   }
   int i = Random::Range(1, static_cast<int>(footSteps.size()));
   AS->PlayOneShot(footSteps[i]);
-  if (player && Distance(transform().position(), player->transform().position()) < kStepsHeardNear)
-    Subtitles::ShowCaption("[Her footsteps, close by]");
 }
 
 void Enemy::PlayAnimationSound() {

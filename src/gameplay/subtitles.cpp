@@ -13,18 +13,12 @@ WH_COMPONENT(Subtitles) {
       .Field("backing", &Subtitles::backing)
       .Field("fontSize", &Subtitles::fontSize)
       .Field("maxWidth", &Subtitles::maxWidth)
-      .Field("captionSeconds", &Subtitles::captionSeconds)
       .Op("Say", &Subtitles::Say)
-      .Op("Caption", &Subtitles::Caption)
       .Op("Refresh", &Subtitles::Refresh);
 }
 
 Subtitles* Subtitles::current() {
   return current_.get();
-}
-
-void Subtitles::ShowCaption(const std::string& text) {
-  if (Subtitles* s = current_.get(); s && s->isActiveAndEnabled()) s->Caption(text);
 }
 
 bool Subtitles::Enabled() {
@@ -33,7 +27,7 @@ bool Subtitles::Enabled() {
 
 float Subtitles::Scale() {
   float s = PreferencesStore::Get().GetFloat("SubtitleScale", 1);
-  return std::isfinite(s) ? std::clamp(s, 0.5f, 2.f) : 1.f;
+  return std::isfinite(s) ? std::clamp(s, 0.75f, 2.f) : 1.f;
 }
 
 void Subtitles::Awake() {
@@ -45,22 +39,8 @@ void Subtitles::OnDestroy() {
   if (current_.get() == this) current_.reset();
 }
 
-void Subtitles::Update() {
-  if (!caption_.empty() && engine().realtime() >= captionUntil_) {
-    caption_.clear();
-    Apply();
-  }
-}
-
 void Subtitles::Say(std::string line) {
   line_ = std::move(line);
-  Apply();
-}
-
-void Subtitles::Caption(std::string text) {
-  if (!line_.empty() || text.empty()) return;
-  caption_ = std::move(text);
-  captionUntil_ = engine().realtime() + captionSeconds;
   Apply();
 }
 
@@ -69,8 +49,7 @@ void Subtitles::Refresh() {
 }
 
 void Subtitles::Apply() {
-  const std::string& text = line_.empty() ? caption_ : line_;
-  shown_ = Enabled() ? text : std::string();
+  shown_ = Enabled() ? line_ : std::string();
   Text* l = label.get();
   RectTransform* b = backing.get();
   if (!l || !b) return;

@@ -1,7 +1,6 @@
 #include "world/door.h"
 
 #include "gameplay/hint_manager.h"
-#include "gameplay/subtitles.h"
 #include "platform/animation/animation.h"
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
@@ -54,14 +53,12 @@ void Door::InteractDoor(int sideID) {
   }
   if (state == 0) {
     Audio::PlayClipAtPoint(openSound, at);
-    Subtitles::ShowCaption("[A door creaks open]");
     animationDoor->Play(sideID == 0 ? openNameA : openNameB);
     state = sideID == 0 ? 1 : 2;
     Log::Infof("door: '{}' opens", gameObject()->Path());
   } else {
     // The closing swing follows the side the door was opened from.
     Audio::PlayClipAtPoint(closeSound, at);
-    Subtitles::ShowCaption("[A door closes]");
     animationDoor->Play(state == 1 ? closeNameA : closeNameB);
     state = 0;
     Log::Infof("door: '{}' closes", gameObject()->Path());

@@ -229,14 +229,9 @@ TEST_F(StoryTest, SubtitlesShowEachLineOnADarkBackingUnlessSwitchedOff) {
   subtitles->Refresh();
   EXPECT_TRUE(Shown("Subtitles/Backing"));
   EXPECT_EQ(Obj("Subtitles/Backing/Line")->GetComponent<Text>()->fontSize, 39);
-  // A caption waits for the lines to end, then goes after its time.
-  Subtitles::ShowCaption("[A door creaks]");
-  EXPECT_NE(subtitles->shown(), "[A door creaks]");
   Timeline("PoliceCutscene")->Skip();
-  Subtitles::ShowCaption("[A door creaks]");
-  EXPECT_EQ(subtitles->shown(), "[A door creaks]");
-  Seconds(3);
   EXPECT_EQ(subtitles->shown(), "");
+  EXPECT_FALSE(Shown("Subtitles/Backing"));
 }
 
 // Every spoken line of every cutscene has its subtitle, and each lasts 10 to 40 s.
@@ -334,33 +329,6 @@ TEST(TimelineFiles, ABrokenTrackIsRefusedWithFileLineAndField) {
   }
   Log::RemoveSink(log);
   Log::SetStderr(true);
-}
-
-}  // namespace
-}  // namespace wh::test
-
-namespace wh::test {
-namespace {
-
-// Her steps close by, a door and her scream are captioned through the same display.
-TEST_F(StoryTest, KeySoundsHaveCaptions) {
-  LoadStory("true", 0);
-  Frames(1);
-  enemy->transform().SetPosition(player->transform().position() + Vec3{20, 0, 0});
-  enemy->FootStepPlay();
-  EXPECT_EQ(subtitles->shown(), "");
-  enemy->transform().SetPosition(player->transform().position() + Vec3{3, 0, 0});
-  enemy->FootStepPlay();
-  EXPECT_EQ(subtitles->shown(), "[Her footsteps, close by]");
-  Seconds(3);
-  EXPECT_EQ(subtitles->shown(), "");
-  Obj("LibraryFrame/LibraryDoor")->GetComponent<Door>()->locked = false;
-  Obj("LibraryFrame/LibraryDoor")->GetComponent<Door>()->InteractDoor(0);
-  EXPECT_EQ(subtitles->shown(), "[A door creaks open]");
-  engine->prefs().SetInt("Subtitles", 0);
-  Seconds(3);
-  enemy->FootStepPlay();
-  EXPECT_EQ(subtitles->shown(), "");  // switched off
 }
 
 }  // namespace
