@@ -84,6 +84,7 @@ void CutsceneCallback::OnDisable() {
   Log::Infof("Cutscene_End_{}", cutsceneNumber + 1);
   ShowSound(true);
   Torch(false);
+  ShowSkipHint(false);
   if (TimelinePlayer* d = subscribed_.get()) d->stopped.Remove(listener_);
   subscribed_.reset();
   listener_ = 0;

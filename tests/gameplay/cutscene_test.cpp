@@ -163,6 +163,7 @@ TEST_P(CutsceneSkip, AfterASecondAKeyOrTapJumpsToTheEndOnce) {
   EXPECT_TRUE(Shown("Subtitles/SkipHint"));
   press();
   EXPECT_FALSE(Shown(c.object));
+  EXPECT_FALSE(Shown("Subtitles/SkipHint"));
   EXPECT_EQ(log->Count(endLine), 1);
   EXPECT_TRUE(TorchLit());
   EXPECT_EQ(subtitles->shown(), "");
