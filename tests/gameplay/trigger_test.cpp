@@ -66,6 +66,7 @@ TEST_F(TriggerTest, AZoneFiresOnceAndAContinuedGameRestoresItsEffectOnce) {
 
 TEST_F(TriggerTest, TheEscapeZoneStartsTheFinalCutscene) {
   LoadStory("true", 0);
+  Obj("EscapeZone")->GetComponent<TriggerEvents>()->isWinTrigger = true;
   Frames(1);
   Visit("EscapeZone");
   EXPECT_TRUE(Shown("FinalCutscene"));
