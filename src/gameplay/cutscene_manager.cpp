@@ -31,6 +31,15 @@ WH_COMPONENT(CutsceneManager) {
       .Op("FinalCutsceneEnd", &CutsceneManager::FinalCutsceneEnd);
 }
 
+// A cutscene the scene does not have still has its consequence, so the story goes on.
+void CutsceneManager::Play(const Ref<GameObject>& cutscene, const char* field,
+                           void (CutsceneManager::*end)()) {
+  if (GameObject* o = refs_.Get(cutscene, field))
+    o->SetActive(true);
+  else
+    (this->*end)();
+}
+
 void CutsceneManager::Start() {
   GameController::Instance->ref_CutsceneManager = this;
 }
@@ -41,7 +50,7 @@ void CutsceneManager::PoliceCutscene() {
   refs_.Show(knife, false, "knife");
   refs_.Show(velda, false, "velda");
   refs_.Show(policeMan, false, "policeMan");
-  refs_.Show(policeCutscene, true, "policeCutscene");
+  Play(policeCutscene, "policeCutscene", &CutsceneManager::PoliceCutsceneEnd);
 }
 
 void CutsceneManager::PoliceCutsceneEnd() {
@@ -52,7 +61,7 @@ void CutsceneManager::PoliceCutsceneEnd() {
 void CutsceneManager::WifeCutscene() {
   Log::Info("cutscene: the wife");
   refs_.Show(velda, false, "velda");
-  refs_.Show(wifeCutscene, true, "wifeCutscene");
+  Play(wifeCutscene, "wifeCutscene", &CutsceneManager::WifeCutsceneEnd);
 }
 
 void CutsceneManager::WifeCutsceneEnd() {
@@ -68,7 +77,7 @@ void CutsceneManager::KidCutscene() {
   refs_.Show(velda, false, "velda");
   refs_.Show(kid, false, "kid");
   refs_.Show(kidMonster, false, "kidMonster");
-  refs_.Show(kidCutscene, true, "kidCutscene");
+  Play(kidCutscene, "kidCutscene", &CutsceneManager::KidCutsceneEnd);
 }
 
 void CutsceneManager::KidCutsceneEnd() {
@@ -81,7 +90,7 @@ void CutsceneManager::KidCutsceneEnd() {
 void CutsceneManager::FinalCutscene() {
   Log::Info("cutscene: the escape");
   refs_.Show(velda, false, "velda");
-  refs_.Show(finalCutscene, true, "finalCutscene");
+  Play(finalCutscene, "finalCutscene", &CutsceneManager::FinalCutsceneEnd);
 }
 
 void CutsceneManager::FinalCutsceneEnd() {

@@ -2,7 +2,8 @@
 // The story's cutscenes 1 to 4 (police, wife, kid, final): starting one hides the actors its
 // timeline replaces and shows its object; its end (called by the cutscene's CutsceneCallback)
 // brings the actors back, moves the objective on or wins the game. The intro (0) is started by
-// the gameplay controller. An unset actor is reported once and its step skipped.
+// the gameplay controller. An unset actor is reported once and its step skipped; an unset
+// cutscene is reported once and its end runs at once.
 #include "gameplay/story_refs.h"
 #include "platform/core/component.h"
 
@@ -35,6 +36,7 @@ class CutsceneManager : public Component {
   void FinalCutsceneEnd();
 
  private:
+  void Play(const Ref<GameObject>& cutscene, const char* field, void (CutsceneManager::*end)());
   StoryRefs refs_{this};
 };
 

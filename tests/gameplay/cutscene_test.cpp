@@ -281,6 +281,11 @@ TEST_F(StoryTest, AMissingActorIsOneLineAndTheCutsceneStillEnds) {
   EXPECT_EQ(log->Count("'velda' is not set"), 1);
   EXPECT_TRUE(Shown("StandingMan"));
   EXPECT_EQ(engine->prefs().GetInt("ObjectiveNumber", 0), 13);
+  // A scene without the escape's cutscene still wins at the escape.
+  cutscenes->finalCutscene.reset();
+  cutscenes->FinalCutscene();
+  EXPECT_EQ(log->Count("'finalCutscene' is not set"), 1);
+  EXPECT_TRUE(Shown("HUD/GameWinPanel"));
   EXPECT_EQ(Errors(), 0) << ErrorText();
 }
 
