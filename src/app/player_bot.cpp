@@ -457,6 +457,9 @@ void PlayerBot::OnInput() {
         return !o || o->GetComponent<Lock>()->isOpen;
       case G::Enter:
         if (o && inside(o)) t.flag = true;
+        // A zone that has fired was entered: the escape's ends the game as the capsule touches it.
+        if (auto* zone = o ? o->GetComponent<TriggerEvents>() : nullptr; zone && zone->activated)
+          t.flag = true;
         return t.flag;
     }
     return false;

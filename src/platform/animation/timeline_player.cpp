@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/core/scene.h"
+
 namespace wh {
 
 WH_COMPONENT(TimelinePlayer) {
@@ -13,8 +15,82 @@ WH_COMPONENT(TimelinePlayer) {
       .Field("onStopped", &TimelinePlayer::onStopped)
       .Op("Play", &TimelinePlayer::Play)
       .Op("Stop", &TimelinePlayer::Stop)
+      .Op("Skip", &TimelinePlayer::Skip)
       .Op("Pause", &TimelinePlayer::Pause)
       .Op("Resume", &TimelinePlayer::Resume);
+}
+
+// ---- timeline files ----
+
+namespace {
+
+bool PlainTimelineName(const std::string& n) {
+  return !n.empty() && n.size() < 128 && n.find("..") == std::string::npos &&
+         std::all_of(n.begin(), n.end(), [](unsigned char c) {
+           return std::isalnum(c) || c == '_' || c == '-' || c == '.';
+         });
+}
+
+// Keeps the references of a file's tracks until the whole file has been read, so that a file
+// refused half way leaves nothing behind for the scene loader to fill in.
+class HeldRefs : public RefResolver {
+ public:
+  std::vector<std::pair<json, std::function<void(GameObject*)>>> held;
+  void Resolve(const json& j, std::function<void(GameObject*)> assign) override {
+    held.emplace_back(j, std::move(assign));
+  }
+  json Write(const GameObject*) override { return nullptr; }
+};
+
+}  // namespace
+
+void Codec<TimelineTracks>::Read(TimelineTracks& v, const json& j, RefResolver& r) {
+  if (!j.is_string()) {
+    Codec<std::vector<TimelineTrack>>::Read(v, j, r);
+    v.file.clear();
+    return;
+  }
+  std::string name = j.get<std::string>();
+  if (!PlainTimelineName(name))
+    throw FieldError("expected a timeline name (letters, digits, '_', '-' and '.') or a list");
+  v.clear();
+  v.file = name;
+  Engine* e = Engine::current();
+  std::string path = (e ? e->options().assetsDir : std::string("assets")) + "/timelines/" + name +
+                     ".timeline.json";
+  auto refuse = [&](const LoadError& err) {
+    Log::Errorf("{}; the timeline is refused and plays nothing", err.ToString());
+  };
+  LoadError err;
+  auto doc = JsonDocument::Load(path, &err);
+  if (!doc) return refuse(err);
+  const json& root = doc->root;
+  std::string base;  // where the value being read sits in the file
+  try {
+    if (!root.is_object() || !root.contains("tracks"))
+      throw FieldError("a timeline file is an object with a list \"tracks\"");
+    for (auto it = root.begin(); it != root.end(); ++it)
+      if (it.key() != "tracks")
+        throw FieldError("unknown timeline field '" + it.key() + "'", "/" + it.key());
+    HeldRefs refs;
+    std::vector<TimelineTrack> read;
+    base = "/tracks";
+    Codec<std::vector<TimelineTrack>>::Read(read, root["tracks"], refs);
+    // Moving the list keeps its elements where they are, so the held assignments stay valid.
+    static_cast<std::vector<TimelineTrack>&>(v) = std::move(read);
+    for (auto& [ref, assign] : refs.held) r.Resolve(ref, std::move(assign));
+  } catch (const FieldError& fe) {
+    std::string at = base + fe.where;
+    v.clear();
+    refuse({path, doc->LineOf(at), at, fe.what()});
+  } catch (const std::exception& ex) {
+    v.clear();
+    refuse({path, 0, "", std::string("cannot be read: ") + ex.what()});
+  }
+}
+
+json Codec<TimelineTracks>::Write(const TimelineTracks& v, RefResolver& r) {
+  return Codec<std::vector<TimelineTrack>>::Write(v, r);
 }
 
 // ---- stopped event ----
@@ -79,6 +155,7 @@ void TimelinePlayer::Play() {
   playing_ = true;
   paused_ = false;
   fresh_ = true;
+  reachedEnd_ = false;
   startedAt_ = Now();
   time = 0;
   Bind();
@@ -138,10 +215,43 @@ void TimelinePlayer::Bind() {
         s.inside.assign(t.spans.size(), 0);
         s.savedScale.assign(t.spans.size(), 1.f);
         break;
+      case TimelineTrackType::Subtitle: {
+        const ComponentType* type = TypeRegistry::Find(t.component);
+        if (type && type->op(t.op))
+          for (auto& c : target->components())
+            if (c->type() == type) s.agent = Ref<Component>(c.get());
+        if (!s.agent)
+          WarnOnce(warned_, "say:" + std::to_string(i),
+                   fmt::format("TimelinePlayer on '{}': track {}: '{}' has no {} with an "
+                               "operation '{}'",
+                               where, i, target->Path(), t.component, t.op));
+        break;
+      }
       default:
         break;
     }
   }
+}
+
+void TimelinePlayer::Say(size_t track, const std::string& line) {
+  Component* c = state_[track].agent.get();
+  if (!c) return;
+  Arg text = line;
+  engine().Guard(c, tracks[track].op.c_str(),
+                 [&] { TypeRegistry::Call(c, tracks[track].op, text); });
+}
+
+void TimelinePlayer::Skip() {
+  if (!playing_) return;
+  double prev = time;
+  time = duration();
+  skipping_ = true;
+  Evaluate(prev, time, fresh_);
+  skipping_ = false;
+  fresh_ = false;
+  if (!playing_) return;
+  reachedEnd_ = true;
+  Finish();
 }
 
 void TimelinePlayer::Animate(float dt, float unscaledDt) {
@@ -162,6 +272,7 @@ void TimelinePlayer::Animate(float dt, float unscaledDt) {
   if (!playing_) return;
   switch (wrap) {
     case TimelineWrap::None:
+      reachedEnd_ = true;
       Finish();
       break;
     case TimelineWrap::Hold:
@@ -242,6 +353,8 @@ void TimelinePlayer::Evaluate(double prev, double now, bool first) {
         size_t b = std::min(a + 1, t.keys.size() - 1);
         float span = t.keys[b].time - t.keys[a].time;
         float f = span > 0 ? Clamp01(static_cast<float>((now - t.keys[a].time) / span)) : 0.f;
+        // Flags step from key to key, as in clips.
+        if (s.field.stepped()) f = 0;
         s.field.SetNumber(LerpF(t.keys[a].value, t.keys[b].value, f));
         break;
       }
@@ -269,7 +382,7 @@ void TimelinePlayer::Evaluate(double prev, double now, bool first) {
         break;
       case TimelineTrackType::Navigation:
         for (auto& k : t.keys) {
-          if (!crossed(k.time) || !s.agent) continue;
+          if (skipping_ || !crossed(k.time) || !s.agent) continue;
           Component* agent = s.agent.get();
           Arg dest = k.destination;
           engine().Guard(agent, "MoveTo", [&] { TypeRegistry::Call(agent, "MoveTo", dest); });
@@ -278,11 +391,21 @@ void TimelinePlayer::Evaluate(double prev, double now, bool first) {
         break;
       case TimelineTrackType::Signal:
         for (auto& k : t.keys) {
-          if (!crossed(k.time)) continue;
+          if (skipping_ || !crossed(k.time)) continue;
           k.calls.Invoke();
           if (!self || !playing_) return;
         }
         break;
+      case TimelineTrackType::Subtitle: {
+        int at = -1;
+        for (size_t k = 0; k < t.spans.size() && at < 0; ++k)
+          if (inSpan(t.spans[k])) at = static_cast<int>(k);
+        if (at == s.lastText) break;
+        s.lastText = at;
+        Say(i, at >= 0 ? t.spans[at].text : std::string());
+        if (!self || !playing_) return;
+        break;
+      }
     }
   }
 }
@@ -315,6 +438,13 @@ void TimelinePlayer::Finish() {
       target->SetActive(state_[i].wasActive);
   }
   Ref<Component> self(this);
+  // A line still on screen goes with the timeline.
+  for (size_t i = 0; i < tracks.size() && i < state_.size() && self; ++i)
+    if (tracks[i].type == TimelineTrackType::Subtitle && state_[i].lastText >= 0) {
+      state_[i].lastText = -1;
+      Say(i, std::string());
+    }
+  if (!self) return;
   stopped.Invoke(*this);
   if (self) onStopped.Invoke();
 }

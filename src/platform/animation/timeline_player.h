@@ -17,7 +17,15 @@
 //       "type": "navigation", "target": "./Actors/Police", "keys": [ { "time": 2, "destination":
 //       "/Door" } ] }, { "type": "signal", "keys": [ { "time": 9, "calls": [ { "target":
 //       "/GameManager",
-//             "component": "SoundManager", "op": "Scream" } ] } ] } ] }
+//             "component": "SoundManager", "op": "Scream" } ] } ] },
+//       { "type": "subtitle", "target": "/UI/Subtitles", "component": "Captions", "op": "Say",
+//         "spans": [ { "start": 1, "end": 3.5, "text": "Who is there?" } ] } ] }
+// A subtitle track calls `op` of the target's `component` with a span's text when the span
+// begins and with "" when it ends (or the timeline stops), so the display owns how lines look.
+// "tracks" may also name a timeline file instead: "tracks": "Police" reads
+// assets/timelines/Police.timeline.json, an object { "tracks": [ ... ] } whose object paths are
+// read from the player's object like inline ones. A file that cannot be read or has a broken
+// track logs one error naming file, line and field and gives an empty timeline (it ends at once).
 // Time: the timeline runs on scaled time ("updateMode": "game"), so a pause holds it and its own
 // time-scale spans slow it with the rest of the game; "unscaled" runs it on real time.
 #include <functional>
@@ -39,7 +47,8 @@ enum class TimelineTrackType {
   Text,
   TimeScale,
   Navigation,
-  Signal
+  Signal,
+  Subtitle
 };
 enum class TimelineWrap { None, Hold, Loop };
 enum class TimelineUpdate { Game, Unscaled };
@@ -49,11 +58,13 @@ struct TimelineSpan {
   float start = 0, end = 0;
   Ref<GameObject> camera;  // camera tracks
   float scale = 1;         // time-scale tracks
+  std::string text;        // subtitle tracks
   static void Reflect(StructFields<TimelineSpan>& f) {
     f.Field("start", &TimelineSpan::start)
         .Field("end", &TimelineSpan::end)
         .Field("camera", &TimelineSpan::camera)
-        .Field("scale", &TimelineSpan::scale);
+        .Field("scale", &TimelineSpan::scale)
+        .Field("text", &TimelineSpan::text);
   }
 };
 
@@ -79,6 +90,7 @@ struct TimelineTrack {
   TimelineTrackType type = TimelineTrackType::Activation;
   Ref<GameObject> target;
   std::string component, field;                // float tracks; text tracks default to Text.text
+  std::string op;                              // subtitle tracks: called with each line
   bool world = false;                          // transform tracks: world position and rotation
   TimelineAfter after = TimelineAfter::Leave;  // activation tracks, when the timeline stops
   std::vector<TimelineSpan> spans;
@@ -88,11 +100,25 @@ struct TimelineTrack {
         .Field("target", &TimelineTrack::target)
         .Field("component", &TimelineTrack::component)
         .Field("field", &TimelineTrack::field)
+        .Field("op", &TimelineTrack::op)
         .Field("world", &TimelineTrack::world)
         .Field("after", &TimelineTrack::after)
         .Field("spans", &TimelineTrack::spans)
         .Field("keys", &TimelineTrack::keys);
   }
+};
+
+// A timeline's tracks, written inline or read from a timeline file (`file` is then its name).
+struct TimelineTracks : std::vector<TimelineTrack> {
+  using std::vector<TimelineTrack>::vector;
+  TimelineTracks(std::vector<TimelineTrack> v) : std::vector<TimelineTrack>(std::move(v)) {}
+  std::string file;
+};
+
+template <>
+struct Codec<TimelineTracks> {
+  static void Read(TimelineTracks& v, const json& j, RefResolver& r);
+  static json Write(const TimelineTracks& v, RefResolver& r);
 };
 
 // Listeners told which player stopped.
@@ -115,7 +141,7 @@ class TimelinePlayer : public Component, public Animated {
   float fixedDuration = 0;  // "duration"; 0: the end of the last track
   TimelineWrap wrap = TimelineWrap::None;
   TimelineUpdate updateMode = TimelineUpdate::Game;
-  std::vector<TimelineTrack> tracks;
+  TimelineTracks tracks;
   EventList onStopped;  // scene bindings, run after the `stopped` listeners
 
   // Fires once each time a playing timeline ends, is stopped or its object is deactivated.
@@ -124,9 +150,15 @@ class TimelinePlayer : public Component, public Animated {
 
   void Play();  // from the start; nothing when already playing
   void Stop();  // leaves objects as they are, restores the time scale, fires `stopped`
+  // Jumps to the end: every track takes its last state, signals and agent moves passed over do
+  // not fire, then the timeline stops as if it had played out (`stopped` fires once).
+  void Skip();
   void Pause() { paused_ = playing_; }
   void Resume() { paused_ = false; }
   bool isPlaying() const { return playing_; }
+  // Whether the last stop came from reaching the end (played out or skipped), not from Stop()
+  // or the object being hidden part way.
+  bool reachedEnd() const { return reachedEnd_; }
   float duration() const;
 
   void OnEnable() override;
@@ -136,7 +168,7 @@ class TimelinePlayer : public Component, public Animated {
  private:
   struct TrackState {
     FieldBinding field;
-    Ref<Component> agent;
+    Ref<Component> agent;  // navigation tracks; subtitle tracks: the component called
     int lastText = -1;
     std::vector<char> inside;  // per span, time-scale tracks
     std::vector<float> savedScale;
@@ -150,7 +182,9 @@ class TimelinePlayer : public Component, public Animated {
   void EndDilation();
   void Finish();
 
-  bool playing_ = false, paused_ = false, fresh_ = false;
+  void Say(size_t track, const std::string& line);
+  bool playing_ = false, paused_ = false, fresh_ = false, skipping_ = false;
+  bool reachedEnd_ = false;
   double startedAt_ = 0;
   double Now() const;
   std::vector<TrackState> state_;
@@ -171,7 +205,8 @@ WH_TIMELINE_NAMES(TimelineTrackType, {{"activation", TimelineTrackType::Activati
                                       {"text", TimelineTrackType::Text},
                                       {"timeScale", TimelineTrackType::TimeScale},
                                       {"navigation", TimelineTrackType::Navigation},
-                                      {"signal", TimelineTrackType::Signal}})
+                                      {"signal", TimelineTrackType::Signal},
+                                      {"subtitle", TimelineTrackType::Subtitle}})
 WH_TIMELINE_NAMES(TimelineWrap, {{"none", TimelineWrap::None},
                                  {"hold", TimelineWrap::Hold},
                                  {"loop", TimelineWrap::Loop}})

@@ -77,6 +77,7 @@ Bindings Bindings::Defaults() {
       {"Pause", {"Escape"}, {"start"}},
       {"Torch", {"F"}, {"y"}},
       {"Tasks", {"Tab"}, {}},
+      {"Skip", {"Space", "Return", "Keypad Enter"}, {"a"}},
       {"Inventory", {"I"}, {}},
       {"Back", {"Escape", "AC Back"}, {"back"}},
       // Menus: press the focused control, go back one panel.

@@ -1,0 +1,17 @@
+#pragma once
+// The subtitles switch of a panel: a click flips the "Subtitles" preference and the display of
+// the scene follows at once; its label says which way it stands.
+#include "platform/core/component.h"
+#include "platform/ui/text.h"
+
+namespace wh {
+
+class SubtitlesToggle : public Component {
+ public:
+  Ref<Text> stateText;  // "On" or "Off"
+
+  void OnEnable() override;
+  void Toggle();
+};
+
+}  // namespace wh
