@@ -35,7 +35,8 @@ WH_COMPONENT(MainMenu) {
       .Op("StartGame", &MainMenu::StartGame)
       .Op("QuitGame", &MainMenu::QuitGame)
       .Op("Configure", &MainMenu::Configure)
-      .Op("ShowAd", &MainMenu::ShowAd);
+      .Op("ShowAd", &MainMenu::ShowAd)
+      .Op("ReadSettings", &MainMenu::ReadSettings);
 }
 
 void MainMenu::Awake() {
@@ -44,12 +45,18 @@ void MainMenu::Awake() {
   continueButton->interactable = false;
   PreferencesStore& p = PreferencesStore::Get();
   if (!p.HasKey("Sensitivity")) p.SetFloat("Sensitivity", 50);
-  if (sensitivitySlider) sensitivitySlider->value = p.GetFloat("Sensitivity", 50);
   if (!p.HasKey("Volume")) p.SetFloat("Volume", 1);
-  AudioListener::volume = p.GetFloat("Volume", 1);
-  if (volumeSlider) volumeSlider->value = AudioListener::volume;
+  ReadSettings();
   if (p.HasKey("HasSaveGame") && p.GetInt("HasSaveGame", 0) == 1)
     continueButton->interactable = true;
+}
+
+// Also after the whole settings panel closes, so that Apply here never stores stale values.
+void MainMenu::ReadSettings() {
+  PreferencesStore& p = PreferencesStore::Get();
+  if (sensitivitySlider) sensitivitySlider->value = p.GetFloat("Sensitivity", 50);
+  AudioListener::volume = p.GetFloat("Volume", 1);
+  if (volumeSlider) volumeSlider->value = AudioListener::volume;
 }
 
 void MainMenu::OnEnable() {

@@ -47,6 +47,8 @@ class MainMenu : public Component {
   void QuitGame();
   void Configure();
   void ShowAd();
+  // The volume and sensitivity sliders from the stored values.
+  void ReadSettings();
   // A balance with coins added, held at the largest number the store keeps.
   static int AddCoins(int balance, long long amount);
   // The balance as the label shows it.

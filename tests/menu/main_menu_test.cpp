@@ -5,6 +5,7 @@
 #include "platform/core/scene.h"
 #include "platform/ui/text.h"
 #include "services/analytics_service.h"
+#include "settings/settings_panel.h"
 
 namespace wh::test {
 namespace {
@@ -291,6 +292,26 @@ TEST_P(BrokenSceneTest, TheLoadingScreenOffersTheWayBack) {
 INSTANTIATE_TEST_SUITE_P(Names, BrokenSceneTest,
                          ::testing::Values(BrokenCase{""}, BrokenCase{"NoSuchScene"},
                                            BrokenCase{"../etc/passwd"}));
+
+// The menu's own settings open the game's whole settings panel; what is changed there is what the
+// menu's sliders show when it closes, so that Apply here does not store older values.
+TEST_F(MenuTest, AllSettingsOpensTheWholePanelAndItsChangesReachTheMenusSliders) {
+  Open();
+  menu->ButtonClicked("Setting");
+  ButtonAt("UI/Settings/Frame/AllSettings")->Press();
+  Frames(1);
+  GameObject* all = Obj("UI/AllSettings");
+  ASSERT_TRUE(all->activeSelf());
+  auto* panel = all->GetComponent<SettingsPanel>();
+  ASSERT_TRUE(panel);
+  engine->prefs().SetFloat("Volume", 0.25f);
+  engine->prefs().SetFloat("Sensitivity", 80);
+  panel->Close();
+  Frames(1);
+  EXPECT_FALSE(all->activeSelf());
+  EXPECT_FLOAT_EQ(Obj("UI/Settings/Frame/Volume")->GetComponent<Slider>()->value, 0.25f);
+  EXPECT_FLOAT_EQ(Obj("UI/Settings/Frame/Sensitivity")->GetComponent<Slider>()->value, 80);
+}
 
 }  // namespace
 }  // namespace wh::test
