@@ -104,9 +104,24 @@ class SteadyFrameAllocTest : public EngineTest {
   Enemy* enemy = nullptr;
 };
 
+// The sequences' frame pool is off under AddressSanitizer, so that a freed frame is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 // Nothing allocates every frame; what is left are events of the game (a log line, a sound
 // starting, a wait begun at a patrol stop), far fewer than one a frame.
 TEST_F(SteadyFrameAllocTest, PatrolAndChaseAllocateNothingPerFrame) {
+  if (kAddressSanitizer)
+    GTEST_SKIP() << "under AddressSanitizer every sequence frame is its own allocation";
   constexpr long kFrames = 300;
   // Hidden in the bed, out of her sight and hearing: she walks her patrol through the rooms.
   player->hidePlace = engine->Find("Bed")->GetComponent<HidePlace>();
