@@ -104,6 +104,13 @@ TEST_F(FocusTest, AStartThroughTheSelectionWithKeysAlone) {
   ASSERT_TRUE(Shown("UI/Selection"));
   EXPECT_EQ(Focused(), "UI/Selection/Bottom/Play");
   Press("Submit");
+  ASSERT_TRUE(Shown("UI/Difficulty"));
+  EXPECT_EQ(Focused(), "UI/Difficulty/Frame/Normal");
+  Press("Cancel");  // back to the looks
+  EXPECT_FALSE(Shown("UI/Difficulty"));
+  EXPECT_EQ(Focused(), "UI/Selection/Bottom/Play");
+  Press("Submit");
+  Press("Submit");  // Normal
   Seconds(3.3f);
   EXPECT_EQ(engine->activeScene().name(), "EnemyHouse");
   EXPECT_EQ(houses, 1);

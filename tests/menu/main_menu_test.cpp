@@ -144,8 +144,11 @@ TEST_P(StartTest, StoresTheChoiceAfterTwoSecondsThenTheLoadingScreenOpensTheHous
   Open();
   int clicks = Clicks();
   Tap(c.state == 1 ? kContinue : "UI/MainMenu/Panel/NewGame");
-  if (c.state == 0) Tap("UI/Selection/Bottom/Play");
-  EXPECT_EQ(Clicks(), clicks + (c.state == 1 ? 1 : 2));
+  if (c.state == 0) {
+    Tap("UI/Selection/Bottom/Play");
+    Tap("UI/Difficulty/Frame/Normal");
+  }
+  EXPECT_EQ(Clicks(), clicks + (c.state == 1 ? 1 : 3));  // new game: look, then difficulty
   EXPECT_EQ(MainMenu::i, c.state);
   Seconds(1.9f);
   EXPECT_FALSE(Shown("UI/Loading"));
@@ -292,6 +295,20 @@ TEST_P(BrokenSceneTest, TheLoadingScreenOffersTheWayBack) {
 INSTANTIATE_TEST_SUITE_P(Names, BrokenSceneTest,
                          ::testing::Values(BrokenCase{""}, BrokenCase{"NoSuchScene"},
                                            BrokenCase{"../etc/passwd"}));
+
+// A new game asks for the difficulty after the look: the choice is stored, then the game starts.
+TEST_F(MenuTest, NewGameStoresTheChosenDifficultyThenStarts) {
+  FakeHouse();
+  Open();
+  Tap("UI/MainMenu/Panel/NewGame");
+  Tap("UI/Selection/Bottom/Play");
+  ASSERT_TRUE(Obj("UI/Difficulty")->activeSelf());
+  EXPECT_EQ(houses, 0);
+  Tap("UI/Difficulty/Frame/Gentle");
+  EXPECT_EQ(engine->prefs().GetInt("Difficulty", -1), 1);
+  for (int i = 0; i < 60 * 6 && houses == 0; ++i) engine->Frame();
+  EXPECT_EQ(houses, 1);
+}
 
 // The menu's own settings open the game's whole settings panel; what is changed there is what the
 // menu's sliders show when it closes, so that Apply here does not store older values.

@@ -34,6 +34,7 @@ TEST_F(MenuFlowTest, LastDeathLeadsThroughTheMenuBackToTheHouse) {
 
   Tap("UI/MainMenu/Panel/NewGame");
   Tap("UI/Selection/Bottom/Play");
+  Tap("UI/Difficulty/Frame/Normal");
   for (int i = 0; i < 60 * 6 && engine->activeScene().name() != "EnemyHouse"; ++i) engine->Frame();
   ASSERT_EQ(engine->activeScene().name(), "EnemyHouse");
   Frames(1);
