@@ -1,6 +1,5 @@
 #include "menu/aspect_ratio.h"
 
-#include <cfenv>
 #include <cmath>
 
 #include "platform/core/log.h"

@@ -1,13 +1,13 @@
 #pragma once
-// The screen's aspect ratio as a pair of small whole numbers, such as (16, 9).
+// A screen size reduced to two small whole numbers, e.g. 1920x1080 to 16:9, for fitting cameras
+// and canvases.
 #include "platform/core/math.h"
 
 namespace wh {
 
 class AspectRatio {
  public:
-  // (width part, height part); the variants without `debug` never log. Sizes that are not
-  // positive give (1, 1).
+  // (across, down). Only a `debug` of true logs the result. A side of zero or less is (1, 1).
   static Vec2 GetAspectRatio(int x, int y) { return GetAspectRatio(x, y, false); }
   static Vec2 GetAspectRatio(int x, int y, bool debug);
   static Vec2 GetAspectRatio(Vec2 xy) { return GetAspectRatio(xy, false); }

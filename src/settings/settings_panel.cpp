@@ -168,6 +168,18 @@ GameObject* SettingsPanel::AddButton(GameObject* parent, const char* name, Vec2 
   return o;
 }
 
+// A row under `rows` named `name`, with its label on the left; the caller adds its control.
+SettingsPanel::Row SettingsPanel::NewRow(const std::string& name, const std::string& label) {
+  Row r;
+  r.label = label;
+  GameObject* o = engine().CreateObject(name, rows.get());
+  PlaceRect(o, {0.5f, 1}, {0.5f, 1});
+  r.object = o;
+  GameObject* l = AddRectChild(o, "Label", {0, 0}, {0, 1});
+  AddLabel(l, label, 20, TextAnchor::MiddleLeft)->color = kText;
+  return r;
+}
+
 // The rows of the section: one per setting shown there, then (Controls) one per action.
 void SettingsPanel::Build() {
   for (Row& r : rows_)
@@ -176,13 +188,8 @@ void SettingsPanel::Build() {
   if (!rows) return;
   for (const SettingInfo& e : AllSettings()) {
     if (section != e.section || e.shown == SettingInfo::Shown::Hidden) continue;
-    Row r;
-    r.label = e.label;
-    GameObject* o = engine().CreateObject(e.key, rows.get());
-    PlaceRect(o, {0.5f, 1}, {0.5f, 1});
-    r.object = o;
-    GameObject* l = AddRectChild(o, "Label", {0, 0}, {0, 1});
-    AddLabel(l, e.label, 20, TextAnchor::MiddleLeft)->color = kText;
+    Row r = NewRow(e.key, e.label);
+    GameObject* o = r.object.get();
     std::string key = e.key;
     if (e.shown == SettingInfo::Shown::Slider) {
       GameObject* so = engine().CreateObject("Slider", o);
@@ -220,13 +227,8 @@ void SettingsPanel::Build() {
   }
   if (section == "Controls") {
     for (const KeyRemap::Action& a : KeyRemap::Actions()) {
-      Row r;
-      r.label = a.label;
-      GameObject* o = engine().CreateObject(a.label, rows.get());
-      PlaceRect(o, {0.5f, 1}, {0.5f, 1});
-      r.object = o;
-      GameObject* l = AddRectChild(o, "Label", {0, 0}, {0, 1});
-      AddLabel(l, a.label, 20, TextAnchor::MiddleLeft)->color = kText;
+      Row r = NewRow(a.label, a.label);
+      GameObject* o = r.object.get();
       std::string label = a.label;
       Text* kt = nullptr;
       GameObject* kb = AddButton(o, "Key", {160, 38}, {0, 0}, "", &kt);

@@ -53,6 +53,7 @@ class SettingsPanel : public Component {
     Ref<Text> value, pad;
     Ref<Button> keyButton, padButton;
   };
+  Row NewRow(const std::string& name, const std::string& label);
   void Build();
   void Layout();
   void Refresh();

@@ -2,8 +2,6 @@
 
 #include <stb_image_write.h>
 
-#include "platform/ui/picture.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -169,8 +167,8 @@ std::optional<Bitmap> MakeProceduralTexture(std::string_view name) {
 
 std::optional<Bitmap> DecodeImage(std::string_view bytes, std::string* error,
                                   const ImageLimits& limits) {
-  std::optional<Picture> p = DecodePicture(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                           bytes.size(), {limits.maxSide, limits.maxBytes}, error);
+  std::optional<Picture> p =
+      DecodePicture(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), limits, error);
   if (!p) return std::nullopt;
   return Bitmap{p->width, p->height, std::move(p->rgba)};
 }

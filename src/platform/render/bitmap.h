@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/ui/picture.h"
 
 namespace wh {
 
@@ -29,10 +30,7 @@ bool IsPlaceholderColor(uint8_t r, uint8_t g, uint8_t b);
 // The texture of this built-in name ("plaster", "wood", "tiles", "fabric", "white").
 std::optional<Bitmap> MakeProceduralTexture(std::string_view name);
 
-struct ImageLimits {
-  int maxSide = 4096;
-  size_t maxBytes = 32u << 20;
-};
+using ImageLimits = PictureLimits;
 // Decodes PNG or JPEG bytes (nothing else); nothing on failure with the reason in `error`.
 std::optional<Bitmap> DecodeImage(std::string_view bytes, std::string* error,
                                   const ImageLimits& limits = {});
