@@ -57,6 +57,9 @@ function(wh_add_test name)
   add_executable(${name} ${T_SOURCES} $<TARGET_OBJECTS:wh_testsupport>)
   target_compile_options(${name} PRIVATE ${WH_WARNINGS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
+  # Test files share most of their headers (gtest, the engine): compiled in batches, each header
+  # is parsed once a batch instead of once a file.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   wh_link_modules(${name} wh_core ${T_MODULES})
   target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60

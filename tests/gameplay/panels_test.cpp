@@ -13,21 +13,21 @@ float FadeAlpha(GameControll* gc) {
   return CanvasGroup::EffectiveAlpha(gc->fadeScreen->gameObject());
 }
 
-struct StartCase {
+struct FirstFrameCase {
   const char* what;
   std::optional<std::string> tutorialPlayed;
   int choice;
   const char* above;  // a panel that must show above the dark, or ""
 };
 
-void PrintTo(const StartCase& c, std::ostream* os) {
+void PrintTo(const FirstFrameCase& c, std::ostream* os) {
   *os << c.what;
 }
 
-class FirstFrameTest : public GameplayTest, public ::testing::WithParamInterface<StartCase> {};
+class FirstFrameTest : public GameplayTest, public ::testing::WithParamInterface<FirstFrameCase> {};
 
 TEST_P(FirstFrameTest, TheFirstFrameIsDark) {
-  const StartCase& c = GetParam();
+  const FirstFrameCase& c = GetParam();
   Load(c.tutorialPlayed, c.choice);
   Frames(1);  // the first frame the window draws
   EXPECT_GE(FadeAlpha(gc), 0.98f) << c.what;
@@ -44,10 +44,10 @@ TEST_P(FirstFrameTest, TheFirstFrameIsDark) {
 
 INSTANTIATE_TEST_SUITE_P(
     Starts, FirstFrameTest,
-    ::testing::Values(StartCase{"first launch: the intro", std::nullopt, 0, ""},
-                      StartCase{"new game: the objective panel", "true", 0,
-                                "HUD/MainObjectivePanel/Frame/OK"},
-                      StartCase{"continue: straight to the wake-up", "true", 1, ""}));
+    ::testing::Values(FirstFrameCase{"first launch: the intro", std::nullopt, 0, ""},
+                      FirstFrameCase{"new game: the objective panel", "true", 0,
+                                     "HUD/MainObjectivePanel/Frame/OK"},
+                      FirstFrameCase{"continue: straight to the wake-up", "true", 1, ""}));
 
 // In play, past the first wake-up, with the player standing in front of her.
 class CatchTest : public GameplayTest {
