@@ -132,6 +132,21 @@ TEST_F(HouseSceneTest, AHouseWithABrokenRuleIsRefusedNamingObjectAndRule) {
                      "HintManager")["AllTaskContainer"][5]["hintText"] = "";
        },
        "HUD/TaskList: task 5: a task needs its hint"},
+      {"a cutscene manager without one of its actors",
+       [](json& s) { ComponentOf(ObjectAt(s, "Cutscenes"), "CutsceneManager").erase("kid"); },
+       "Cutscenes: the story needs CutsceneManager.kid set"},
+      {"a tutorial without its plate",
+       [](json& s) { ComponentOf(ObjectAt(s, "Tutorial"), "TutorialManager")["plate"] = nullptr; },
+       "Tutorial: the story needs TutorialManager.plate set"},
+      {"a cutscene missing from a cutscene's list",
+       [](json& s) {
+         ComponentOf(ObjectAt(s, "KidCutscene"), "CutsceneCallback")["mainCutsceneContainer"].erase(
+             4);
+       },
+       "KidCutscene: the story needs CutsceneCallback.mainCutsceneContainer set"},
+      {"a house without the wife's zone",
+       [](json& s) { RemoveComponent(ObjectAt(s, "Story/WifeZone"), "TriggerEnter"); },
+       "the scene: the story needs the wife's zone (TriggerEnter)"},
       {"an escape that cannot be reached",
        [](json& s) {
          s["objects"].push_back({{"name", "Bricks"},
