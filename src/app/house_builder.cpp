@@ -666,6 +666,10 @@ class Builder {
     for (size_t i = 0; i < list.size(); ++i) {
       std::string ptr = "/hidePlaces/" + std::to_string(i);
       json o = Place(list[i], ptr, "HidePlaces");
+      // The tutorial's hiding place reports its entry to the tutorial.
+      if (list[i].value("tutorial", false))
+        for (json& c : o["components"])
+          if (c.value("type", "") == "HidePlace") c["isTutorial"] = true;
       f["children"].push_back(o);
     }
     return f;
@@ -830,10 +834,15 @@ class Builder {
     return f;
   }
 
+  // The three the game needs, then any others (the tutorial's stations), in the plan's order.
   void Spawns(json& objects) {
     const json& sp = At(plan_, "spawns", "");
-    for (const char* k : {"PlayerSpawn", "PlayerTutorialSpawn", "EnemySpawn"}) {
-      auto v = Nums(sp, k, 4, "/spawns");
+    if (!sp.is_object()) throw PlanError{"/spawns", "expected an object of named points"};
+    std::vector<std::string> names = {"PlayerSpawn", "PlayerTutorialSpawn", "EnemySpawn"};
+    for (auto it = sp.begin(); it != sp.end(); ++it)
+      if (std::find(names.begin(), names.end(), it.key()) == names.end()) names.push_back(it.key());
+    for (const std::string& k : names) {
+      auto v = Nums(sp, k.c_str(), 4, "/spawns");
       objects.push_back(
           {{"name", k}, {"position", V3(v[0], v[1], v[2])}, {"rotation", V3(0, v[3], 0)}});
     }
@@ -859,12 +868,13 @@ class Builder {
     auto v = Nums(At(plan_, "spawns", ""), "EnemySpawn", 4, "/spawns");
     json wps = json::array({"EnemySpawn"});
     for (const std::string& w : wayPoints_) wps.push_back(w);
+    json comps = json::array({{{"type", "Enemy"}, {"player", "Player"}, {"wayPoints", wps}}});
+    for (const json& c : List(plan_, "enemyComponents", "")) comps.push_back(c);
     return {{"name", "Enemy"},
             {"prefab", "Enemy"},
             {"position", V3(v[0], v[1], v[2])},
             {"rotation", V3(0, v[3], 0)},
-            {"components",
-             json::array({{{"type", "Enemy"}, {"player", "Player"}, {"wayPoints", wps}}})}};
+            {"components", comps}};
   }
 
   static json* Child(json& o, const std::string& name) {

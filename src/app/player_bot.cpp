@@ -14,13 +14,17 @@
 #include "actors/hide_place.h"
 #include "actors/player_controller.h"
 #include "actors/trigger_events.h"
+#include "gameplay/cutscene_callback.h"
 #include "gameplay/game_controll.h"
+#include "gameplay/game_controller.h"
 #include "gameplay/hint_manager.h"
+#include "gameplay/tutorial_manager.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/core/preferences_store.h"
 #include "platform/core/random.h"
 #include "platform/input/input.h"
+#include "platform/input/virtual_button.h"
 #include "platform/navigation/nav_mesh.h"
 #include "platform/physics/collider.h"
 #include "platform/ui/button.h"
@@ -479,7 +483,8 @@ void PlayerBot::OnInput() {
     }
   if (escaped_) {
     Release();
-    if (quitAtEnd && !engine_.quitRequested()) engine_.Quit(0);
+    // The escape's cutscene is watched to the win.
+    if (quitAtEnd && !engine_.quitRequested() && !WatchCutscene()) engine_.Quit(0);
     return;
   }
   if (p.game && p.game->gameOverPanel && p.game->gameOverPanel->activeInHierarchy()) {
@@ -489,6 +494,7 @@ void PlayerBot::OnInput() {
     if (quitAtEnd && !engine_.quitRequested()) engine_.Quit(1);
     return;
   }
+  if (WatchCutscene()) return;
   // The start panel: read, then OK.
   if (p.game && p.game->mainObjectivePanel && p.game->mainObjectivePanel->activeInHierarchy()) {
     Release();
@@ -505,6 +511,7 @@ void PlayerBot::OnInput() {
     }
     return;
   }
+  if (PlayTutorial()) return;
   // Held by a clip, a death, a cutscene or a panel: hands off.
   if (pc.locked || engine_.timeScale == 0) {
     Release();
@@ -739,6 +746,135 @@ void PlayerBot::OnInput() {
   p.current = act ? *act : Action{Action::None, nullptr, {}, 0, -2, "has nothing left to do"};
   p.currentTarget = p.current.target;
   Steer(p.current);
+}
+
+// A cutscene plays: hands off until it ends (a player watches the story; nothing is skipped).
+bool PlayerBot::WatchCutscene() {
+  if (cutscenes_.empty() || !cutscenes_.front())
+    for (CutsceneCallback* c : All<CutsceneCallback>(engine_)) cutscenes_.emplace_back(c);
+  int playing = -1;
+  for (CutsceneCallback* c : cutscenes_)
+    if (c && c->gameObject()->activeInHierarchy()) playing = c->cutsceneNumber;
+  if (playing != watching_ && playing >= 0) Say(fmt::format("watches cutscene {}", playing));
+  watching_ = playing;
+  if (playing < 0) return false;
+  Release();
+  return true;
+}
+
+namespace {
+// The first shown, clickable button in `o` or under it.
+Button* ShownButton(GameObject* o) {
+  if (!o || !o->activeInHierarchy()) return nullptr;
+  if (Button* b = o->GetComponent<Button>(); b && b->interactable) return b;
+  for (const auto& c : o->children())
+    if (Button* b = ShownButton(c.get())) return b;
+  return nullptr;
+}
+}  // namespace
+
+// The tutorial: each screen is done once, as a player reads it: its button, the key it names,
+// a walk or a look round, the torch, the plate taken (and dropped: the first task), the bed.
+bool PlayerBot::PlayTutorial() {
+  GameController* reg = GameController::Instance.get();
+  TutorialManager* tm = reg ? reg->ref_TutorialManager.get() : nullptr;
+  if (!tm || !tm->gameObject()->activeInHierarchy() || !tm->tutorialUI ||
+      !tm->tutorialUI->activeInHierarchy() ||
+      PreferencesStore::Get().GetString("TutorialPlayed", "false") != "false")
+    return false;
+  Plan& p = *plan_;
+  PlayerController& pc = *p.player;
+  Input& in = engine_.service<Input>();
+  double now = engine_.realtime();  // the task list stops scaled time
+  Release();
+  GameObject* plate = tm->plate.get();
+  if (plate && p.inventory->CurrentItem.get() == plate) platePicked_ = true;
+  auto pressButton = [&](Button* b, const std::string& why) {
+    if (tutPressed_.get() == b->gameObject() && now - tutAt_ < 5) return;
+    Say("tutorial: " + why);
+    tutPressed_ = b->gameObject();
+    tutAt_ = now;
+    b->Press();
+  };
+  if (Button* b = ShownButton(tm->tutorialStartPanel.get())) {
+    pressButton(b, "reads the first panel and presses " + b->gameObject()->name);
+    return true;
+  }
+  // The task list is open (it stops the game): close it again, as the screen asks.
+  if (engine_.timeScale == 0) {
+    if (now - tutAt_ > 1) {
+      Say("tutorial: closes the task list");
+      in.SetButtonDown("Tasks");
+      tutAt_ = now;
+    }
+    return true;
+  }
+  int i = tm->index;
+  GameObject* screen = i >= 0 && i < static_cast<int>(tm->tutorialsObjects.size())
+                           ? tm->tutorialsObjects[i].get()
+                           : nullptr;
+  if (!screen || !screen->activeInHierarchy()) return true;  // a step's wait
+  if (Button* b = ShownButton(screen)) {
+    pressButton(b, "presses " + b->gameObject()->name);
+    return true;
+  }
+  // A new screen: what it asks. A step done once waits for the screen to change (the tutorial
+  // waits a moment after most), and is done again only if nothing happened for a while.
+  if (i != tutScreen_ || (tutStepDone_ && now - tutAt_ > 6)) {
+    tutScreen_ = i;
+    tutStepDone_ = false;
+    tutAt_ = now;
+    if (auto* vb = screen->GetComponent<VirtualButton>())
+      tutStep_ = "key " + vb->buttonName;
+    else if (!pc.isJoystickMove)
+      tutStep_ = "walk";
+    else if (!pc.isRotate)
+      tutStep_ = "look";
+    else if (tm->torchDisableText && tm->torchDisableText->activeInHierarchy())
+      tutStep_ = "key Torch";
+    else if (!platePicked_)
+      tutStep_ = "plate";
+    else
+      tutStep_ = "bed";
+    Say(fmt::format("tutorial: screen {}: {}", i, tutStep_));
+  }
+  if (tutStepDone_) return true;
+  if (tutStep_.rfind("key ", 0) == 0) {
+    std::string key = tutStep_.substr(4);
+    if (key == "Drop" && plate && p.inventory->CurrentItem.get() == plate)
+      for (Plan::Task& t : p.tasks)
+        if (t.goal == Plan::Goal::Drop) t.flag = true;  // the plate leaves the hand now
+    in.SetButtonDown(key);
+    tutStepDone_ = true;
+  } else if (tutStep_ == "walk") {
+    in.SetAxis("Vertical", 1);
+    tutStepDone_ = pc.isJoystickMove;
+  } else if (tutStep_ == "look") {
+    // It waits for the look screen (the walk step's end shows the turn's picture).
+    if (tm->rotateImage && tm->rotateImage->activeInHierarchy()) in.SetAxis("Mouse X", 3);
+    tutStepDone_ = pc.isRotate;
+  } else if (tutStep_ == "plate") {
+    if (platePicked_) {
+      tutStepDone_ = true;
+    } else if (plate) {
+      NavMeshHit h;
+      Vec3 at = NavMesh::SamplePosition(MiddleOf(plate) - Vec3{0, 1, 0}, h, 1.6f) ? h.position
+                                                                                  : MiddleOf(plate);
+      Steer({Action::Press, plate, at, kReach, -2, "tutorial: takes the plate"});
+    }
+  } else if (tutStep_ == "bed") {
+    if (pc.hidePlace) {
+      tutStepDone_ = true;
+    } else {
+      for (HidePlace* h : All<HidePlace>(engine_))
+        if (h->isTutorial && h->outPlace && h->gameObject()->activeInHierarchy()) {
+          Vec3 out = h->outPlace->transform.position() - Vec3{0, 1, 0};
+          Steer({Action::Press, h->gameObject(), out, 1.0f, -2, "tutorial: hides in the bed"});
+          break;
+        }
+    }
+  }
+  return true;
 }
 
 }  // namespace wh

@@ -14,6 +14,7 @@
 
 namespace wh {
 
+class CutsceneCallback;
 class GameObject;
 
 class PlayerBot : public EngineService {
@@ -46,6 +47,10 @@ class PlayerBot : public EngineService {
   bool Aim(Vec3 point);
   void Release();
   void Say(const std::string& what);
+  // The story's parts that are not tasks: a cutscene is watched to its end, the tutorial's
+  // screens are done one by one as they ask. Each is true while it has the controls.
+  bool WatchCutscene();
+  bool PlayTutorial();
 
   Engine& engine_;
   std::unique_ptr<Plan> plan_;
@@ -53,6 +58,15 @@ class PlayerBot : public EngineService {
   bool escaped_ = false, over_ = false;
   int deaths_ = 0;
   std::string doing_;
+  // The cutscenes of the scene (found once), the one being watched.
+  std::vector<Ref<CutsceneCallback>> cutscenes_;
+  int watching_ = -1;
+  // The tutorial screen being done, what is done on it, since when; the plate once taken.
+  int tutScreen_ = -100;
+  std::string tutStep_;
+  double tutAt_ = 0;
+  bool tutStepDone_ = false, platePicked_ = false;
+  Ref<GameObject> tutPressed_;
 };
 
 }  // namespace wh

@@ -9,9 +9,13 @@
 #include "actors/enemy.h"
 #include "actors/enemy_call.h"
 #include "actors/hide_place.h"
+#include "actors/trigger_enter.h"
 #include "actors/trigger_events.h"
+#include "gameplay/cutscene_callback.h"
+#include "gameplay/cutscene_manager.h"
 #include "gameplay/game_controll.h"
 #include "gameplay/hint_manager.h"
+#include "gameplay/tutorial_manager.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
@@ -46,6 +50,74 @@ std::string PathOf(const Component* c) {
 }
 
 }  // namespace
+
+// In the scene the game is won in, the story's references: the tutorial, every cutscene and the
+// manager that starts them, the intro the game starts with, the wife's zone. Left unset, each
+// would only be one warning at the moment the story needed it.
+template <class Say>
+void StoryProblems(Engine& engine, Say& say) {
+  auto need = [&](const Component* c, const char* type, const char* field, bool set) {
+    if (!set) say(PathOf(c), fmt::format("the story needs {}.{} set", type, field));
+  };
+  auto needAll = [&](const Component* c, const char* type, const char* field,
+                     const std::vector<Ref<GameObject>>& list, size_t atLeast) {
+    bool set = list.size() >= atLeast;
+    for (const auto& r : list) set = set && r;
+    need(c, type, field, set);
+  };
+  std::vector<CutsceneManager*> managers = All<CutsceneManager>(engine);
+  if (managers.empty()) say("the scene", "the story needs a cutscene manager (CutsceneManager)");
+  for (CutsceneManager* m : managers) {
+    const char* t = "CutsceneManager";
+    for (auto [field, ref] : {std::pair{"policeMan", &m->policeMan},
+                              {"policeCutscene", &m->policeCutscene},
+                              {"standingMan", &m->standingMan},
+                              {"velda", &m->velda},
+                              {"knife", &m->knife},
+                              {"wifeCutscene", &m->wifeCutscene},
+                              {"kidCutscene", &m->kidCutscene},
+                              {"kidMonster", &m->kidMonster},
+                              {"kid", &m->kid},
+                              {"kidMonster2", &m->kidMonster2},
+                              {"finalCutscene", &m->finalCutscene}})
+      need(m, t, field, static_cast<bool>(*ref));
+  }
+  std::vector<TutorialManager*> tutorials = All<TutorialManager>(engine);
+  if (tutorials.empty()) say("the scene", "the story needs a tutorial (TutorialManager)");
+  for (TutorialManager* m : tutorials) {
+    const char* t = "TutorialManager";
+    for (auto [field, ref] : {std::pair{"player", &m->player},
+                              {"playerTutorialSpawnPoint1", &m->playerTutorialSpawnPoint1},
+                              {"playerTutorialSpawnPoint2", &m->playerTutorialSpawnPoint2},
+                              {"playerTutorialSpawnPoint3", &m->playerTutorialSpawnPoint3},
+                              {"fadeImage", &m->fadeImage},
+                              {"tutorialStartPanel", &m->tutorialStartPanel},
+                              {"tutorialEndPanel", &m->tutorialEndPanel},
+                              {"joystickText", &m->joystickText},
+                              {"joystickHandle", &m->joystickHandle},
+                              {"inGameUI", &m->inGameUI},
+                              {"torchEnableText", &m->torchEnableText},
+                              {"torchDisableText", &m->torchDisableText},
+                              {"mainCamera", &m->mainCamera},
+                              {"tutorialUI", &m->tutorialUI},
+                              {"rotateImage", &m->rotateImage},
+                              {"plate", &m->plate},
+                              {"joystick", &m->joystick},
+                              {"trackpad", &m->trackpad}})
+      need(m, t, field, static_cast<bool>(*ref));
+    needAll(m, t, "tutorialsObjects", m->tutorialsObjects, 1);
+  }
+  for (CutsceneCallback* c : All<CutsceneCallback>(engine)) {
+    need(c, "CutsceneCallback", "director", static_cast<bool>(c->director));
+    needAll(c, "CutsceneCallback", "mainCutsceneContainer", c->mainCutsceneContainer, 5);
+    if (c->cutsceneNumber == 0)
+      need(c, "CutsceneCallback", "previousDoor", static_cast<bool>(c->previousDoor));
+  }
+  for (GameControll* g : All<GameControll>(engine))
+    need(g, "GameControll", "cutscene1", static_cast<bool>(g->cutscene1));
+  if (All<TriggerEnter>(engine).empty())
+    say("the scene", "the story needs the wife's zone (TriggerEnter)");
+}
 
 std::vector<std::string> SceneRuleProblems(Engine& engine) {
   std::vector<std::string> out;
@@ -160,6 +232,7 @@ std::vector<std::string> SceneRuleProblems(Engine& engine) {
       say(PathOf(it->second.front()),
           fmt::format("lock {} starts a cutscene only with a hand clip (playItemAnim)", id));
   }
+  StoryProblems(engine, say);
   return out;
 }
 

@@ -132,6 +132,21 @@ TEST_F(HouseSceneTest, AHouseWithABrokenRuleIsRefusedNamingObjectAndRule) {
                      "HintManager")["AllTaskContainer"][5]["hintText"] = "";
        },
        "HUD/TaskList: task 5: a task needs its hint"},
+      {"a cutscene manager without one of its actors",
+       [](json& s) { ComponentOf(ObjectAt(s, "Cutscenes"), "CutsceneManager").erase("kid"); },
+       "Cutscenes: the story needs CutsceneManager.kid set"},
+      {"a tutorial without its plate",
+       [](json& s) { ComponentOf(ObjectAt(s, "Tutorial"), "TutorialManager")["plate"] = nullptr; },
+       "Tutorial: the story needs TutorialManager.plate set"},
+      {"a cutscene missing from a cutscene's list",
+       [](json& s) {
+         ComponentOf(ObjectAt(s, "KidCutscene"), "CutsceneCallback")["mainCutsceneContainer"].erase(
+             4);
+       },
+       "KidCutscene: the story needs CutsceneCallback.mainCutsceneContainer set"},
+      {"a house without the wife's zone",
+       [](json& s) { RemoveComponent(ObjectAt(s, "Story/WifeZone"), "TriggerEnter"); },
+       "the scene: the story needs the wife's zone (TriggerEnter)"},
       {"an escape that cannot be reached",
        [](json& s) {
          s["objects"].push_back({{"name", "Bricks"},
@@ -173,18 +188,31 @@ TEST_F(HouseSceneTest, AHouseWithABrokenRuleIsRefusedNamingObjectAndRule) {
 namespace wh::test {
 namespace {
 
-// The bot plays a new game of the house (the tutorial already played) from the wake-up.
+// The bot plays a new game of the house: a first one (the intro and the tutorial first), or one
+// after the tutorial was played (from the wake-up).
 class HouseBotTest : public EngineTest {
  protected:
-  PlayerBot& Play(uint64_t seed, bool withEnemy, double minutes) {
+  PlayerBot& Play(uint64_t seed, bool withEnemy, double minutes, bool firstGame = false) {
     Random::Seed(seed);
-    PreferencesStore::Get().SetString("TutorialPlayed", "true");
+    PreferencesStore& prefs = PreferencesStore::Get();
+    prefs.SetString("TutorialPlayed", firstGame ? "false" : "true");
+    // What the menu's new game stores.
+    prefs.SetInt("LoadGame", 0);
+    prefs.SetInt("ObjectiveNumber", 0);
+    prefs.SetString("WifeCutsceneTrigger", "true");
+    prefs.SetString("HammerPicked", "false");
     engine->service<AdMediation>().unattended = true;
     PlayerBot& bot = engine->service<PlayerBot>();
     LoadError err;
     EXPECT_TRUE(engine->scenes().LoadNow("House", &err)) << err.ToString();
-    for (long f = 0; f < static_cast<long>(minutes * 3600) && !bot.escaped() && !bot.gameOver();
-         ++f) {
+    // On to the win panel after the escape: the final cutscene plays first.
+    GameObject* win = engine->Find("HUD/GameWinPanel");
+    long escapedAt = -1;
+    for (long f = 0; f < static_cast<long>(minutes * 3600) && !bot.gameOver(); ++f) {
+      if (bot.escaped()) {
+        if (escapedAt < 0) escapedAt = f;
+        if ((win && win->activeInHierarchy()) || f - escapedAt > 60 * 60) break;
+      }
       if (!withEnemy)
         if (GameObject* e = engine->Find("Enemy"); e && e->activeSelf()) e->SetActive(false);
       engine->Frame();
@@ -206,14 +234,34 @@ std::string Tasks(const std::vector<int>& done) {
   return s;
 }
 
+// A first game: the intro, the tutorial's screens, the sixteen tasks with the story's four
+// cutscenes watched to their ends, and the win.
 TEST_F(HouseBotTest, AloneTheBotPlaysEveryTaskInOrderToTheEscape) {
-  PlayerBot& bot =
-      Play(11, /*withEnemy=*/false, std::getenv("WH_MIN") ? std::atof(std::getenv("WH_MIN")) : 30);
+  PlayerBot& bot = Play(11, /*withEnemy=*/false,
+                        std::getenv("WH_MIN") ? std::atof(std::getenv("WH_MIN")) : 30, true);
   std::vector<int> all;
   for (int t = 0; t < 16; ++t) all.push_back(t);
   EXPECT_EQ(Tasks(bot.tasksDone()), Tasks(all)) << "stuck at: " << bot.doing();
   EXPECT_TRUE(bot.escaped());
   EXPECT_EQ(log->Count("bot: task 15 done: Escape"), 1);
+  // The tutorial's every screen, then its end.
+  EXPECT_EQ(log->Count("Tutorial_Start"), 1);
+  for (int s = 0; s < 10; ++s)
+    EXPECT_EQ(log->Count("tutorial: screen " + std::to_string(s) + " of 10"), 1) << s;
+  EXPECT_EQ(log->Count("Tutorial_End"), 1);
+  EXPECT_EQ(PreferencesStore::Get().GetString("TutorialPlayed", "false"), "true");
+  // Each cutscene started and ended once, none skipped; the objective moved by the plate and by
+  // the wife's and the kid's ends, and the final's end won.
+  for (int n = 1; n <= 5; ++n) {
+    EXPECT_EQ(log->Count("Cutscene_Start_" + std::to_string(n)), 1) << n;
+    EXPECT_EQ(log->Count("Cutscene_End_" + std::to_string(n)), 1) << n;
+  }
+  EXPECT_EQ(log->Count("skipped"), 0);
+  EXPECT_EQ(PreferencesStore::Get().GetString("WifeCutsceneTrigger", "true"), "false");
+  GameObject* win = engine->Find("HUD/GameWinPanel");
+  ASSERT_NE(win, nullptr);
+  EXPECT_TRUE(win->activeInHierarchy());
+  EXPECT_EQ(PreferencesStore::Get().GetInt("HasSaveGame", -1), 0);
   if (HasFailure()) PrintBotLines();
 }
 

@@ -112,7 +112,7 @@ TEST_F(FocusTest, AStartThroughTheSelectionWithKeysAlone) {
   Press("Submit");
   Press("Submit");  // Normal
   Seconds(3.3f);
-  EXPECT_EQ(engine->activeScene().name(), "EnemyHouse");
+  EXPECT_EQ(engine->activeScene().name(), "House");
   EXPECT_EQ(houses, 1);
 }
 

@@ -156,7 +156,7 @@ TEST_P(StartTest, StoresTheChoiceAfterTwoSecondsThenTheLoadingScreenOpensTheHous
   EXPECT_EQ(p.GetInt("LoadGame", -1), -1);
   Seconds(0.2f);
   ASSERT_TRUE(Shown("UI/Loading"));
-  EXPECT_EQ(p.GetString("SceneName", ""), "EnemyHouse");
+  EXPECT_EQ(p.GetString("SceneName", ""), "House");
   EXPECT_EQ(p.GetInt("LoadGame", -1), c.loadGame);
   EXPECT_EQ(p.GetInt("ObjectiveNumber", -1), c.objective);
   EXPECT_EQ(p.GetString("WifeCutsceneTrigger", ""), c.wife);
@@ -166,7 +166,7 @@ TEST_P(StartTest, StoresTheChoiceAfterTwoSecondsThenTheLoadingScreenOpensTheHous
   EXPECT_EQ(p.GetInt("CoinsAmount", -1), 40);
   // A second later the loader opens the stored scene; the choice outlives the menu.
   Seconds(1.2f);
-  EXPECT_EQ(engine->activeScene().name(), "EnemyHouse");
+  EXPECT_EQ(engine->activeScene().name(), "House");
   EXPECT_EQ(houses, 1);
   EXPECT_EQ(MainMenu::i, c.state);
   EXPECT_FALSE(engine->quitRequested());
@@ -189,7 +189,7 @@ TEST_F(MenuTest, ContinueTwiceWithinTwoSecondsRunsTwoSequencesToTheSameEnd) {
   EXPECT_TRUE(Shown("UI/Loading"));
   EXPECT_EQ(engine->prefs().GetInt("LoadGame", -1), 1);
   Seconds(0.5f);  // the second stores the same and shows the same screen
-  EXPECT_EQ(engine->prefs().GetString("SceneName", ""), "EnemyHouse");
+  EXPECT_EQ(engine->prefs().GetString("SceneName", ""), "House");
   EXPECT_TRUE(Shown("UI/Loading"));
   Seconds(1.5f);
   EXPECT_EQ(houses, 1);

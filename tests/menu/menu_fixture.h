@@ -32,7 +32,7 @@ class MenuTest : public GameplayTest {
   ItemsSelection* Selection() { return Obj("UI/Selection")->GetComponent<ItemsSelection>(); }
   // The house as a scene of its own, counted each time it opens.
   void FakeHouse() {
-    engine->scenes().RegisterBuilder("EnemyHouse", [this](Engine& e) {
+    engine->scenes().RegisterBuilder("House", [this](Engine& e) {
       ++houses;
       e.CreateObject("House");
     });

@@ -35,14 +35,16 @@ TEST_F(MenuFlowTest, LastDeathLeadsThroughTheMenuBackToTheHouse) {
   Tap("UI/MainMenu/Panel/NewGame");
   Tap("UI/Selection/Bottom/Play");
   Tap("UI/Difficulty/Frame/Normal");
-  for (int i = 0; i < 60 * 6 && engine->activeScene().name() != "EnemyHouse"; ++i) engine->Frame();
-  ASSERT_EQ(engine->activeScene().name(), "EnemyHouse");
+  for (int i = 0; i < 60 * 6 && engine->activeScene().name() != "House"; ++i) engine->Frame();
+  ASSERT_EQ(engine->activeScene().name(), "House");
   Frames(1);
   // A new game after the tutorial: the objective panel, above the dark, waits for OK.
   GameControll* house = GameControll::ref_GameControll.get();
   ASSERT_TRUE(house);
   EXPECT_EQ(house->gameObject()->scene(), &engine->activeScene());
   ASSERT_TRUE(Shown("HUD/MainObjectivePanel"));
+  // Its OK comes once the main objective is typed out.
+  for (int i = 0; i < 60 * 30 && !Shown("HUD/MainObjectivePanel/Frame/OK"); ++i) engine->Frame();
   EXPECT_GT(DrawIndex("HUD/MainObjectivePanel/Frame/OK"), DrawIndex("Overlays/Fade"));
   EXPECT_EQ(Cursor::lockState, CursorLockMode::None);  // free for OK
   Tap("HUD/MainObjectivePanel/Frame/OK");
