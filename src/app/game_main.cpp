@@ -6,6 +6,7 @@
 #include "app/options.h"
 #include "app/player_bot.h"
 #include "app/scenario.h"
+#include "platform/bridge/application.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
@@ -44,6 +45,9 @@ int Run(const GameOptions& opt) {
   Engine engine(eo);
   // Nobody can press an ad's close button in a headless run: cards close themselves.
   if (headless) engine.service<AdMediation>().unattended = true;
+  // Nor is there anyone to see a browser: a headless run starts no other program, and the address
+  // it would have opened is in the log ("OpenURL: ...").
+  if (headless) Application::SetOpener([](const std::vector<std::string>&) { return false; });
   Log::Infof("wakehouse starting: data folder {}, assets {}", dataDir.empty() ? "(none)" : dataDir,
              engine.options().assetsDir);
 

@@ -79,6 +79,7 @@ void CP_AdsManager::RequestBanner() {
 }
 
 void CP_AdsManager::ShowBanner() {
+  if (bannerHeld) return HideBanner();  // the picture that arrived waits for the next scene
   if (BannerRotation().Show(*this, BannerObject(), !AppControllerAds::isAdMobBannerShowing))
     RequestBanner();
 }
@@ -131,6 +132,8 @@ void CP_AdsManager::ShowCustomInterstitial() {
   picture->overrideSprite = LoadedInst;
   picture->preserveAspect = true;
   LoadedInst = nullptr;
+  if (linkNumber < static_cast<int>(interstitialPackages.size()))
+    Log::Infof("cross-promotion: interstitial shows {}", interstitialPackages[linkNumber]);
 }
 
 void CP_AdsManager::RequestInterstitial() {
@@ -232,7 +235,10 @@ void CP_AdsManager::RestoreSound() {
 
 void CP_AdsManager::ShowRateUsDB() {
   PreferencesStore& p = PreferencesStore::Get();
-  if (p.GetInt("ShowRateUS", 0) == 1 && p.GetInt("Rated", 0) == 0) rateUsDB->SetActive(true);
+  if (p.GetInt("ShowRateUS", 0) == 1 && p.GetInt("Rated", 0) == 0) {
+    rateUsDB->SetActive(true);
+    Log::Info("cross-promotion: rate-us dialog shown");
+  }
 }
 
 void CP_AdsManager::CloseRateUsDB() {

@@ -40,6 +40,8 @@ class CP_AdsManager : public Component {
   static inline bool InterstitialShowed = false;
   static inline int linkNumber = 0;  // the current interstitial entry
   static inline SpritePtr LoadedInst;
+  // A scene that keeps the banner away (CrossPromoCalls' hideBanner) holds it for its life.
+  static inline bool bannerHeld = false;
 
   Ref<GameObject> rateUsDB;  // the rate-us dialog
   // This game's own store entry, which the rate-us dialog's "Rate" opens.

@@ -24,14 +24,19 @@ CP_AdsManager* Manager() {
 }  // namespace
 
 void CrossPromoCalls::Start() {
-  if (hideBanner && CP_AdsManager::cp) CP_AdsManager::cp->HideBanner();
+  if (hideBanner) {
+    CP_AdsManager::bannerHeld = true;
+    if (CP_AdsManager::cp) CP_AdsManager::cp->HideBanner();
+  }
   if (rateUsOnStart) ShowRateUsDB();
   if (interstitialOnStart) ShowInterstitial();
 }
 
 // The next scene gets the banner back, with the picture that loaded meanwhile.
 void CrossPromoCalls::OnDestroy() {
-  if (hideBanner && started() && CP_AdsManager::cp) CP_AdsManager::cp->ShowBanner();
+  if (!hideBanner || !started()) return;
+  CP_AdsManager::bannerHeld = false;
+  if (CP_AdsManager::cp) CP_AdsManager::cp->ShowBanner();
 }
 
 void CrossPromoCalls::ShowInterstitial() {

@@ -69,6 +69,8 @@ bool PictureRotation::Show(Component& owner, GameObject* object, bool visible) {
   showed = true;
   shownID = linkNumber;
   if (auto* image = object->GetComponent<Image>()) image->sprite = loaded;
+  if (visible && shownID >= 0 && shownID < static_cast<int>(packages.size()))
+    Log::Infof("cross-promotion: {} shows {}", what, packages[shownID]);
   loaded = nullptr;
   if (visible) object->SetActive(true);
   int seconds = 0;

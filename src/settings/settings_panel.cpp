@@ -26,6 +26,7 @@ WH_COMPONENT(SettingsPanel) {
       .Field("message", &SettingsPanel::message)
       .Field("tabs", &SettingsPanel::tabs)
       .Field("resetButton", &SettingsPanel::resetButton)
+      .Field("keepClear", &SettingsPanel::keepClear)
       .Field("onClose", &SettingsPanel::onClose)
       .Field("section", &SettingsPanel::section)
       .Op("Open", &SettingsPanel::Open)
@@ -272,8 +273,10 @@ void SettingsPanel::Layout() {
   laidW_ = pw;
   laidH_ = ph;
   bool portrait = ph > pw;
-  float w = std::min(pw - 24, 1120.f), h = std::min(ph - 24, portrait ? 1240.f : 690.f);
+  float free = ph - 24 - keepClear.x - keepClear.y;
+  float w = std::min(pw - 24, 1120.f), h = std::min(free, portrait ? 1240.f : 690.f);
   frame->sizeDelta = {w, h};
+  frame->anchoredPosition = {0, (keepClear.x - keepClear.y) / 2};
   // Tabs across the top, under the title.
   float tabW = std::min((w - 48) / 4 - 8, 220.f);
   for (size_t n = 0; n < tabs.size(); ++n)

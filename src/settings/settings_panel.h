@@ -23,6 +23,8 @@ class SettingsPanel : public Component {
   Ref<Text> message;         // capture prompts, refusals and conflicts
   std::vector<Ref<Button>> tabs;
   Ref<GameObject> resetButton;  // shown with the controls
+  // Canvas units kept free at the bottom (x) and the top (y), for the banners of the scene.
+  Vec2 keepClear{0, 0};
   EventList onClose;
   std::string section = "Audio";
 

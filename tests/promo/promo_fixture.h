@@ -57,6 +57,7 @@ class PromoTest : public EngineTest {
   // The managers' shared state lives for the process; each test starts as a run does.
   static void ResetState() {
     CP_AdsManager::InterstitialShowed = CP_AdsManager::BannerShowed = false;
+    CP_AdsManager::bannerHeld = false;
     CP_AdsManager::linkNumber = CP_AdsManager::bannerShownID = CP_AdsManager::BannerFirstTime = 0;
     CP_AdsManager::bannerlinkNumber = -1;
     CP_AdsManager::LoadedInst = CP_AdsManager::LoadedBanner = nullptr;

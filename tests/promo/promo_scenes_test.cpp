@@ -95,19 +95,30 @@ TEST_F(PromoScenesTest, DemoSceneRotatesShowsAndOpensTheStore) {
   EXPECT_EQ(Errors(), 0);
 }
 
-TEST_F(PromoScenesTest, TheHouseKeepsTheBannerAwayAndTheNextSceneHasItBack) {
+// The start scene shows the splash and keeps the banner for the menu; both houses keep it away
+// from their controls; the scene after each has it back, its timer running.
+TEST_F(PromoScenesTest, TheStartAndGameplayScenesKeepTheBannerAway) {
   LoadError err;
-  ASSERT_TRUE(engine->scenes().LoadNow("PromoDemo", &err)) << err.ToString();
-  Seconds(2);
+  ASSERT_TRUE(engine->scenes().LoadNow("StartScene", &err)) << err.ToString();
+  auto* loader = Object("CrossPromotion")->GetComponent<FetchAdsData>();
+  for (int i = 0; i < 600 && !loader->finished; ++i) Frames(1);
+  ASSERT_TRUE(loader->finished);
+  Seconds(9);  // past the banner's period: the picture that came waits
   GameObject* banner = Object("CrossPromotion/Banner");
-  ASSERT_TRUE(banner->activeSelf());
-  engine->scenes().LoadScene("EnemyHouse");
-  Seconds(12);
-  EXPECT_FALSE(banner->activeSelf());  // also past its period: the rotation is held
+  EXPECT_FALSE(banner->activeSelf());
+  for (const char* house : {"EnemyHouse", "House"}) {
+    SCOPED_TRACE(house);
+    engine->scenes().LoadScene("Demo");
+    Frames(2);
+    EXPECT_TRUE(banner->activeSelf());
+    EXPECT_TRUE(CP_AdsManager::cp->IsInvoking("ShowBanner"));
+    engine->scenes().LoadScene(house);
+    Seconds(12);
+    EXPECT_FALSE(banner->activeSelf());  // also past its period: the rotation is held
+  }
   engine->scenes().LoadScene("Demo");
   Frames(2);
   EXPECT_TRUE(banner->activeSelf());
-  EXPECT_TRUE(CP_AdsManager::cp->IsInvoking("ShowBanner"));
 }
 
 }  // namespace
