@@ -1,11 +1,14 @@
 // Cross-promotion: reading an interstitial catalogue document of 1,000 entries (goal under 1 ms),
-// and the longest frame while the shipped catalogue loads and its pictures are decoded, and while
-// a picture of the largest size allowed (4096x4096) is decoded (goal under 5 ms for both).
+// and the longest frame while the shipped catalogue loads and its pictures are decoded, while
+// a picture of the largest size allowed (4096x4096) is decoded, and while a hostile server does
+// its worst (goal under 5 ms for all).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -19,6 +22,7 @@
 #include "promo/fetch_ads_data.h"
 #include "promo/picture_rotation.h"
 #include "promo/splash_ads_manager.h"
+#include "support/local_server.h"
 
 namespace wh {
 namespace {
@@ -135,6 +139,126 @@ void BM_FrameWhileLargePictureDecodes(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_FrameWhileLargePictureDecodes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A server on 127.0.0.1 that misbehaves at one step of the chain; every frame until the loader
+// gives up (or 20 s); reports the longest frame and how long the chain took.
+enum Hostile { Stall, Drip, Endless, HugeLength, Deep, Garbage, RedirectLoop, HugePicture };
+
+void BM_FrameWhileHostileServer(benchmark::State& state) {
+  Log::SetStderr(false);
+  auto kind = static_cast<Hostile>(state.range(0));
+  test::LocalServer server;
+  using test::LocalServer;
+  // The documents of a good catalogue, but where the case puts its harm.
+  std::string entries =
+      "<key>NumberOfGames</key><integer>1</integer><key>Game0</key><string>org.example.a"
+      "</string><key>Category0</key><string>puzzle</string>";
+  auto plist = [](const std::string& body) {
+    return "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>" + body + "</dict></plist>";
+  };
+  server.Serve("/banner.plist",
+               plist(entries + "<key>PortBannerImage0</key><string>/p.png</string>"
+                               "<key>landBannerImage0</key><string>/p.png</string>"));
+  server.Serve("/splash.plist",
+               plist(entries + "<key>PortSplashImage0</key><string>/p.png</string>"
+                               "<key>landSplashImage0</key><string>/p.png</string>"));
+  server.Serve("/inter.plist",
+               plist("<key>IntCrossPromoFirst</key><string>true</string>" + entries +
+                     "<key>BgColor0</key><string>#102030</string>"
+                     "<key>PortIntImage0</key><string>/p.png</string>"
+                     "<key>landIntImage0</key><string>/p.png</string>"));
+  std::string root = plist(
+      "<key>InterstitialLinks</key><string>/inter.plist</string>"
+      "<key>SplashLinks</key><string>/splash.plist</string>"
+      "<key>BannerLinks</key><string>/banner.plist</string>");
+  // A 30000x30000 PNG: a header that claims it, and a little data.
+  std::string png = "\x89PNG\r\n\x1a\n";
+  png += std::string("\0\0\0\x0dIHDR", 8) +
+         std::string("\0\0\x75\x30\0\0\x75\x30\x08\x06\0\0\0", 13) + std::string(4, '\0') +
+         std::string(4096, '\0');
+  server.Serve("/p.png", kind == HugePicture ? png : std::string(64, 'x'));
+  switch (kind) {
+    case Stall:
+      server.Route("/root.plist", [](LocalServer& s, int) { s.WaitStop(-1); });
+      break;
+    case Drip:
+      server.Route("/root.plist", [](LocalServer& s, int fd) {
+        if (!s.Send(fd, LocalServer::Head("200 OK", 1000))) return;
+        while (!s.WaitStop(1000) && s.Send(fd, "<")) {
+        }
+      });
+      break;
+    case Endless:
+      server.Route("/root.plist", [](LocalServer& s, int fd) {
+        std::string chunk(16384, '<');
+        if (!s.Send(fd, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n")) return;
+        while (!s.stopping() && s.Send(fd, chunk)) {
+        }
+      });
+      break;
+    case HugeLength:
+      server.Route("/root.plist", [](LocalServer& s, int fd) {
+        s.Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2147483648\r\n\r\n<dict>");
+        s.WaitStop(-1);
+      });
+      break;
+    case Deep: {  // just under the document cap: nesting as deep as it goes
+      std::string deep;
+      while (deep.size() + 16 < CatalogueDocument::kMaxBytes / 2) deep += "<dict><key>";
+      deep += root;
+      while (deep.size() + 16 < CatalogueDocument::kMaxBytes) deep += "</key></dict>";
+      server.Serve("/root.plist", deep);
+      break;
+    }
+    case Garbage: {  // invalid UTF-8 and stray markup, just under the cap
+      std::mt19937 rng(7);
+      std::string junk(CatalogueDocument::kMaxBytes - 1, '\0');
+      const char* pieces[] = {"<key>", "</key>", "<string>", "</string>", "</dict>", "\xff\xfe"};
+      for (size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>(rng());
+      for (size_t i = 0; i + 16 < junk.size(); i += 1 + rng() % 64) {
+        const char* p = pieces[rng() % std::size(pieces)];
+        junk.replace(i, std::strlen(p), p);
+      }
+      server.Serve("/root.plist", junk);
+      break;
+    }
+    case RedirectLoop:
+      server.Route("/root.plist", [&server](LocalServer& s, int fd) {
+        s.Send(fd, "HTTP/1.1 302 Found\r\nLocation: " + server.url("/root.plist") +
+                       "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+      });
+      break;
+    case HugePicture:
+      server.Serve("/root.plist", root);
+      break;
+  }
+  double longest = 0, took = 0;
+  for (auto _ : state) {
+    Engine engine(Windowed());
+    GameObject* o = engine.CreateObject("CrossPromo");
+    o->AddComponent<CP_AdsManager>();
+    o->AddComponent<SplashAdsManager>();
+    auto* loader = o->AddComponent<FetchAdsData>();
+    loader->mainPlistUrl = server.url("/root.plist");
+    auto start = std::chrono::steady_clock::now(), next = start;
+    while (!loader->finished && Milliseconds(start) < 20000) {
+      auto t0 = std::chrono::steady_clock::now();
+      engine.Frame();
+      longest = std::max(longest, Milliseconds(t0));
+      next += kFrame;
+      std::this_thread::sleep_until(next);
+    }
+    took = Milliseconds(start) / 1000;
+    if (!loader->finished) state.SkipWithError("the loader never gave up");
+  }
+  state.counters["longest_frame_ms"] = longest;
+  state.counters["abandoned_after_s"] = took;
+}
+BENCHMARK(BM_FrameWhileHostileServer)
+    ->ArgName("case")
+    ->DenseRange(Stall, HugePicture)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 }  // namespace wh
