@@ -140,6 +140,42 @@ void BM_FrameWhileLargePictureDecodes(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameWhileLargePictureDecodes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Just under the document cap: nesting as deep as it goes around `inner`.
+std::string DeepDocument(const std::string& inner) {
+  std::string deep;
+  while (deep.size() + 16 < CatalogueDocument::kMaxBytes / 2) deep += "<dict><key>";
+  deep += inner;
+  while (deep.size() + 16 < CatalogueDocument::kMaxBytes) deep += "</key></dict>";
+  return deep;
+}
+
+// Invalid UTF-8 and stray markup, just under the cap.
+std::string GarbageDocument() {
+  std::mt19937 rng(7);
+  std::string junk(CatalogueDocument::kMaxBytes - 1, '\0');
+  const char* pieces[] = {"<key>", "</key>", "<string>", "</string>", "</dict>", "\xff\xfe"};
+  for (size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>(rng());
+  for (size_t i = 0; i + 16 < junk.size(); i += 1 + rng() % 64) {
+    const char* p = pieces[rng() % std::size(pieces)];
+    junk.replace(i, std::strlen(p), p);
+  }
+  return junk;
+}
+
+// Reading the two hostile documents alone: most of the frame that receives one.
+void BM_ReadHostileDocument(benchmark::State& state) {
+  std::string text = state.range(0) == 0 ? DeepDocument(Catalogue(1)) : GarbageDocument();
+  for (auto _ : state) {
+    CatalogueDocument doc = CatalogueDocument::Read(text);
+    benchmark::DoNotOptimize(doc.pairs.size());
+  }
+}
+BENCHMARK(BM_ReadHostileDocument)
+    ->ArgName("garbage")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond);
+
 // A server on 127.0.0.1 that misbehaves at one step of the chain; every frame until the loader
 // gives up (or 20 s); reports the longest frame and how long the chain took.
 enum Hostile { Stall, Drip, Endless, HugeLength, Deep, Garbage, RedirectLoop, HugePicture };
@@ -202,26 +238,12 @@ void BM_FrameWhileHostileServer(benchmark::State& state) {
         s.WaitStop(-1);
       });
       break;
-    case Deep: {  // just under the document cap: nesting as deep as it goes
-      std::string deep;
-      while (deep.size() + 16 < CatalogueDocument::kMaxBytes / 2) deep += "<dict><key>";
-      deep += root;
-      while (deep.size() + 16 < CatalogueDocument::kMaxBytes) deep += "</key></dict>";
-      server.Serve("/root.plist", deep);
+    case Deep:
+      server.Serve("/root.plist", DeepDocument(root));
       break;
-    }
-    case Garbage: {  // invalid UTF-8 and stray markup, just under the cap
-      std::mt19937 rng(7);
-      std::string junk(CatalogueDocument::kMaxBytes - 1, '\0');
-      const char* pieces[] = {"<key>", "</key>", "<string>", "</string>", "</dict>", "\xff\xfe"};
-      for (size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>(rng());
-      for (size_t i = 0; i + 16 < junk.size(); i += 1 + rng() % 64) {
-        const char* p = pieces[rng() % std::size(pieces)];
-        junk.replace(i, std::strlen(p), p);
-      }
-      server.Serve("/root.plist", junk);
+    case Garbage:
+      server.Serve("/root.plist", GarbageDocument());
       break;
-    }
     case RedirectLoop:
       server.Route("/root.plist", [&server](LocalServer& s, int fd) {
         s.Send(fd, "HTTP/1.1 302 Found\r\nLocation: " + server.url("/root.plist") +

@@ -119,8 +119,13 @@ void FetchAdsData::Start() {
   StartSequence(Load(RootAddress()));
 }
 
+void FetchAdsData::StartReading() {
+  auto text = std::make_shared<std::string>(std::move(www->body));
+  reading_.Start([text, where = www->url] { return CatalogueDocument::Read(*text, where); });
+}
+
 bool FetchAdsData::ReadReply(const std::string& step) {
-  CatalogueDocument doc = CatalogueDocument::Read(www->body, www->url);
+  CatalogueDocument doc = reading_.Take();
   if (!doc.ok()) {
     Log::Errorf("cross-promotion: {} document not read, stopping: {}", step, doc.error);
     return false;
@@ -182,6 +187,8 @@ TimedSequence FetchAdsData::Load(std::string root) {
     Log::Infof("Interstial{}", www->error);
     co_return stop();
   }
+  StartReading();
+  while (!reading_.Ready()) co_await NextFrame();
   if (!ReadReply("root")) co_return stop();
   if (ratingDictionary.Has(InterstitialLinks))
     prefs.SetString("InterstitialLink", ratingDictionary.Value(InterstitialLinks));
@@ -207,6 +214,8 @@ TimedSequence FetchAdsData::Load(std::string root) {
     www = fetch(k.address, documentLimits);
     while (!www->done) co_await NextFrame();
     if (www->ok) {
+      StartReading();
+      while (!reading_.Ready()) co_await NextFrame();
       if (!ReadReply(k.name)) co_return stop();
       if (ratingDictionary.Has(NumberOfGames))
         prefs.SetString(k.countPref, ratingDictionary.Value(NumberOfGames));
@@ -231,6 +240,8 @@ TimedSequence FetchAdsData::Load(std::string root) {
     Log::Infof("Interstitial ERROR:{}   {}", www->error, address);
     co_return stop();
   }
+  StartReading();
+  while (!reading_.Ready()) co_await NextFrame();
   if (!ReadReply("interstitial")) co_return stop();
   const CatalogueDocument& d = ratingDictionary;
   if (d.Has(IntCrossPromoFirst))

@@ -10,6 +10,7 @@
 #include "platform/core/component.h"
 #include "platform/net/web_requests.h"
 #include "platform/ui/sprite.h"
+#include "promo/background_task.h"
 #include "promo/catalogue_document.h"
 #include "promo/game_categories.h"
 
@@ -69,12 +70,16 @@ class FetchAdsData : public Component {
 
  private:
   TimedSequence Load(std::string root);
-  // The document behind `www` when it is read; else logs why and false (the chain stops).
+  // Starts reading the document behind `www` beside the frames: a document near the cap takes
+  // milliseconds to read. Load waits for `reading_`, then ReadReply takes it.
+  void StartReading();
+  // The document read when it is sound; else logs why and false (the chain stops).
   bool ReadReply(const std::string& step);
   // Banner or splash entries; false when the step must stop.
   bool KeepEntries(const std::string& countKey, const std::string& portKey,
                    const std::string& landKey, bool splash);
   std::string root_;
+  BackgroundTask<CatalogueDocument> reading_;
 };
 
 }  // namespace wh

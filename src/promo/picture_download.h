@@ -2,12 +2,12 @@
 // A cross-promotion picture: fetched with the frames like every web request, then decoded on a
 // thread of its own, so that a large picture never holds a frame up; the picture is taken over on
 // the main thread, where the sequence that waits for it polls Done().
-#include <atomic>
 #include <memory>
 #include <string>
 
 #include "platform/net/web_requests.h"
 #include "platform/ui/sprite.h"
+#include "promo/background_task.h"
 
 namespace wh {
 
@@ -25,14 +25,13 @@ class PictureDownload {
   std::string error;
 
  private:
-  struct Decoding {
-    std::string bytes, name, error;
+  struct Decoded {
     SpritePtr sprite;
-    std::atomic<bool> ready{false};
+    std::string error;
   };
   std::string url_;
   std::shared_ptr<WebReply> reply_;
-  std::shared_ptr<Decoding> decoding_;
+  BackgroundTask<Decoded> decoding_;
   bool done_ = false;
 };
 

@@ -65,6 +65,27 @@ TEST_F(PromoTest, ShippedCatalogueLoadsFromItsFilesByDefault) {
   EXPECT_EQ(Errors(), 0);
 }
 
+// A windowed run reads documents and decodes pictures beside the frames, taking each when it is
+// ready: the chain comes out as a headless one does, and a broken document still stops it.
+TEST_F(PromoTest, AWindowedRunReadsBesideTheFramesToTheSameEnd) {
+  engine.reset();
+  EngineOptions o;
+  o.headless = false;
+  engine = std::make_unique<Engine>(o);
+  Run("");
+  EXPECT_EQ(CP_AdsManager::interstitialPackages.size(), 3u);
+  EXPECT_EQ(CP_AdsManager::interstitalLinks.size(), 3u);
+  EXPECT_EQ(CP_AdsManager::bannerLinks.size(), 3u);
+  EXPECT_EQ(SplashAdsManager::splashLinks.size(), 3u);
+  EXPECT_EQ(Errors(), 0);
+
+  ResetState();
+  server->Serve("/broken.plist", Plist({{"BannerLinks", "/b.plist"}, {"BannerLinks", "/c.plist"}}));
+  Run(server->url("/broken.plist"));
+  EXPECT_EQ(log->Count("root document not read, stopping"), 1);
+  EXPECT_EQ(server->paths(), std::vector<std::string>{"/broken.plist"});
+}
+
 TEST_F(PromoTest, SettingsFileNamesTheCatalogue) {
   Restart(true);  // a data folder
   ServeShipped();
