@@ -95,6 +95,44 @@ TEST_F(PromoScenesTest, DemoSceneRotatesShowsAndOpensTheStore) {
   EXPECT_EQ(Errors(), 0);
 }
 
+// From the second start the menu offers rate-us (under the interstitial). The keys work the
+// dialog, not the menu beneath: Return presses its "Later", and Esc closes it too.
+TEST_F(PromoScenesTest, TheKeysWorkTheRateUsDialogNotTheMenuBeneath) {
+  auto press = [&](const char* button) {
+    engine->service<Input>().SetButtonDown(button);
+    Frames(1);
+    engine->service<Input>().SetButtonUp(button);
+    Frames(1);
+  };
+  LoadError err;
+  for (const char* key : {"Submit", "Cancel"}) {
+    SCOPED_TRACE(key);
+    Restart();
+    ResetState();
+    AppControllerAds::isAdMobBannerShowing = false;
+    engine->prefs().SetInt("ShowRateUS", 1);
+    ASSERT_TRUE(engine->scenes().LoadNow("PromoDemo", &err)) << err.ToString();
+    auto* loader = Object("CrossPromotion")->GetComponent<FetchAdsData>();
+    for (int i = 0; i < 600 && !loader->finished; ++i) Frames(1);
+    ASSERT_TRUE(engine->scenes().LoadNow("MainMenu", &err)) << err.ToString();
+    Frames(2);
+    GameObject* rate = Object("CrossPromotion/RateUs");
+    ASSERT_TRUE(rate->activeSelf());
+    ASSERT_TRUE(Object("CrossPromotion/Interstitial")->activeSelf());
+    press(key);  // held back while the interstitial is up
+    EXPECT_TRUE(rate->activeSelf());
+    Object("CrossPromotion/Interstitial/Close")->GetComponent<Button>()->Press();
+    Frames(1);
+    press("Submit");  // the first key shows the focus
+    press(key);
+    EXPECT_FALSE(rate->activeSelf());
+    EXPECT_TRUE(Object("UI/MainMenu")->activeSelf());
+    EXPECT_FALSE(Object("UI/Selection")->activeSelf());
+    EXPECT_FALSE(Object("UI/QuitPanel")->activeSelf());
+    EXPECT_TRUE(opened.empty());
+  }
+}
+
 // The start scene shows the splash and keeps the banner for the menu; both houses keep it away
 // from their controls; the scene after each has it back, its timer running.
 TEST_F(PromoScenesTest, TheStartAndGameplayScenesKeepTheBannerAway) {
