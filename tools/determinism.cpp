@@ -1,7 +1,10 @@
 // determinism: plays the longest headless runs again and again with the same seed, each in a fresh
 // data folder, and reports how many end with the same state hash (wakehouse --state-hash).
 //   determinism [--runs N] [--jobs N] [--seed N (default: the game's own)] [--wakehouse PATH]
-// Exit code 0 when every run of every scenario agrees.
+//               [--autoplay [--seconds S]]
+// Without --autoplay: the scripted scenarios and the demo. With it: the player bot's playthrough of
+// the house (wakehouse --autoplay, her about), whole or its first S seconds of game time.
+// Exit code 0 when every run of every case agrees.
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <spawn.h>
@@ -22,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Case {
-  const char* name;
+  std::string name;
   std::vector<std::string> args;
 };
 
@@ -39,6 +42,8 @@ std::string HashOf(const std::string& file) {
 
 int main(int argc, char** argv) {
   long runs = 100, jobs = 4, seed = -1;  // -1: the game's own default seed
+  bool autoplay = false;
+  double seconds = -1;  // the bot's whole playthrough
   std::string game = (fs::canonical("/proc/self/exe").parent_path().parent_path() / "wakehouse");
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -51,9 +56,14 @@ int main(int argc, char** argv) {
       seed = std::strtol(argv[++i], nullptr, 10);
     else if (a == "--wakehouse" && more)
       game = argv[++i];
+    else if (a == "--autoplay")
+      autoplay = true;
+    else if (a == "--seconds" && more && autoplay)
+      seconds = std::strtod(argv[++i], nullptr);
     else {
       fmt::print(stderr,
-                 "usage: determinism [--runs N] [--jobs N] [--seed N] [--wakehouse PATH]\n");
+                 "usage: determinism [--runs N] [--jobs N] [--seed N] [--wakehouse PATH] "
+                 "[--autoplay [--seconds S]]\n");
       return 2;
     }
   }
@@ -65,6 +75,15 @@ int main(int argc, char** argv) {
       {"Hands pick-ups, locks and doors", {"--scene", "Hands", "--scenario", fx + "hands.json"}},
       {"default demo", {}},
   };
+  if (autoplay) {
+    // Frames are 1/60 s of game time in a headless run.
+    cases = {{"the bot's playthrough of the house", {"--autoplay"}}};
+    if (seconds >= 0) {
+      cases[0].name = fmt::format("the bot's playthrough of the house, its first {} s", seconds);
+      cases[0].args.insert(cases[0].args.end(),
+                           {"--frames", std::to_string(static_cast<long>(seconds * 60))});
+    }
+  }
   fs::path root = fs::temp_directory_path() / fmt::format("wh-determinism-{}", getpid());
 
   int code = 0;

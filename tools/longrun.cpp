@@ -1,12 +1,16 @@
-// longrun: plays the EnemyHouse death scenario again and again headless, each playthrough a
-// fresh start of the scene in a new engine over the same data folder, seeded seed, seed+1, ...,
-// until the game time asked for has passed (default one hour). Prints every warning and error
-// logged as it comes, and the resident memory at the start, after the first playthrough and at the
-// end. The ad network of the data folder answers no fill (unless the folder has an ads.json).
-//   longrun [--seconds S] [--seed N] [--data-dir DIR]
+// longrun: plays the game again and again headless, each playthrough a fresh start of the scene in
+// a new engine, seeded seed, seed+1, ..., until the game time asked for has passed (default one
+// hour). Prints every warning and error logged as it comes, and the resident memory at the start,
+// after the first playthrough and at the end.
+//   longrun [--autoplay] [--seconds S] [--seed N] [--data-dir DIR]
+// Without --autoplay: the EnemyHouse death scenario over one data folder kept throughout, whose ad
+// network answers no fill (unless the folder has an ads.json). Playthroughs that miss an
+// expectation are listed, with their seed, but do not fail the run: the scenario's fixed end at
+// 25 s is too early for some patrols.
+// With --autoplay: the player bot plays the house (as wakehouse --autoplay) to the escape or game
+// over, each playthrough a new game in an emptied data folder.
 // Exit code 0 when memory grew by at most 5 MB after the first playthrough (which fills the caches
-// that later ones reuse). Playthroughs that miss an expectation are listed, with their seed, but do
-// not fail the run: the scenario's fixed end at 25 s is too early for some patrols.
+// that later ones reuse).
 #include <fmt/format.h>
 #include <unistd.h>
 
@@ -17,11 +21,13 @@
 #include <memory>
 #include <string>
 
+#include "app/player_bot.h"
 #include "app/scenario.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/scene.h"
+#include "services/ad_mediation.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -53,6 +59,7 @@ class Watch : public wh::LogSink {
 int main(int argc, char** argv) {
   double seconds = 3600;
   long seed = 7;
+  bool autoplay = false;
   std::string dir;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -63,8 +70,10 @@ int main(int argc, char** argv) {
       seed = std::strtol(argv[++i], nullptr, 10);
     else if (a == "--data-dir" && more)
       dir = argv[++i];
+    else if (a == "--autoplay")
+      autoplay = true;
     else {
-      fmt::print(stderr, "usage: longrun [--seconds S] [--seed N] [--data-dir DIR]\n");
+      fmt::print(stderr, "usage: longrun [--autoplay] [--seconds S] [--seed N] [--data-dir DIR]\n");
       return 2;
     }
   }
@@ -74,7 +83,7 @@ int main(int argc, char** argv) {
   // The local ad network answers no fill: a death's interstitial would hold game time at 0
   // while the scenario's clock runs on, and the playthrough would end before the day is taken.
   // An ads.json of the folder's own is kept.
-  if (std::string ads = dir + "/ads.json"; !fs::exists(ads))
+  if (std::string ads = dir + "/ads.json"; !autoplay && !fs::exists(ads))
     std::ofstream(ads) << R"({ "interstitial": { "fillRate": 0 }, "rewarded": { "fillRate": 0 } })";
   setenv("ALSOFT_DRIVERS", "null", 0);
   const std::string scenario =
@@ -86,8 +95,12 @@ int main(int argc, char** argv) {
 
   double start = ResidentMb(), afterFirst = 0, played = 0;
   fmt::print("resident memory at start: {:.1f} MB\n", start);
-  long failed = 0;
+  long failed = 0, escaped = 0, over = 0;
   while (played < seconds) {
+    if (autoplay) {
+      // A new game: nothing kept from the last one (days, save, tutorial, analytics).
+      for (auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+    }
     // Each playthrough its own seed, so that the patrol differs and any one can be replayed
     // with wakehouse --seed.
     watch->seed = seed + watch->playthrough++;
@@ -96,18 +109,28 @@ int main(int argc, char** argv) {
     eo.dataDir = dir;
     eo.headless = true;
     wh::Engine engine(eo);
-    auto& sc = engine.service<wh::Scenario>();
     wh::LoadError err;
-    if (!sc.Load(scenario, &err)) {
+    wh::Scenario* sc = nullptr;
+    if (autoplay) {
+      // As wakehouse --autoplay starts it headless.
+      engine.service<wh::AdMediation>().unattended = true;
+      engine.service<wh::PlayerBot>().quitAtEnd = true;
+    } else if (sc = &engine.service<wh::Scenario>(); !sc->Load(scenario, &err)) {
       fmt::print("longrun: {}\n", err.ToString());
       return 2;
     }
-    if (!engine.scenes().LoadNow("EnemyHouse", &err)) {
+    if (!engine.scenes().LoadNow(autoplay ? "House" : "EnemyHouse", &err)) {
       fmt::print("longrun: {}\n", err.ToString());
       return 2;
     }
-    while (!engine.quitRequested()) engine.Frame();
-    if (sc.Finish() != 0) ++failed;
+    for (long f = 0; !engine.quitRequested() && (!autoplay || f < wh::PlayerBot::kMaxFrames); ++f)
+      engine.Frame();
+    if (sc && sc->Finish() != 0) ++failed;
+    if (autoplay) {
+      auto& bot = engine.service<wh::PlayerBot>();
+      escaped += bot.escaped();
+      over += bot.gameOver();
+    }
     played += engine.time();
     if (watch->playthrough == 1) afterFirst = ResidentMb();
   }
@@ -116,8 +139,12 @@ int main(int argc, char** argv) {
   fmt::print("after the first playthrough: {:.1f} MB\n", afterFirst);
   fmt::print("resident memory at the end: {:.1f} MB ({:+.1f} MB since the first playthrough)\n",
              end, end - afterFirst);
-  fmt::print("{} playthroughs, {:.0f} s of game time, {} failed their scenario\n",
-             watch->playthrough, played, failed);
+  if (autoplay)
+    fmt::print("{} playthroughs, {:.0f} s of game time: {} escaped, {} game over, {} stopped\n",
+               watch->playthrough, played, escaped, over, watch->playthrough - escaped - over);
+  else
+    fmt::print("{} playthroughs, {:.0f} s of game time, {} failed their scenario\n",
+               watch->playthrough, played, failed);
   fmt::print("{} distinct warnings and errors:\n", watch->seen.size());
   for (auto& [text, n] : watch->seen) fmt::print("  {} x {}\n", n, text);
   if (ownDir) fs::remove_all(dir);
