@@ -8,12 +8,13 @@
 // expectation are listed, with their seed, but do not fail the run: the scenario's fixed end at
 // 25 s is too early for some patrols.
 // With --autoplay: the player bot plays the house (as wakehouse --autoplay) to the escape or game
-// over, each playthrough a new game in an emptied data folder.
+// over, each playthrough a new game in DIR/autoplay, emptied first.
 // Exit code 0 when memory grew by at most 5 MB after the first playthrough (which fills the caches
 // that later ones reuse).
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -93,20 +94,23 @@ int main(int argc, char** argv) {
   auto watch = std::make_shared<Watch>();
   wh::Log::AddSink(watch);
 
-  double start = ResidentMb(), afterFirst = 0, played = 0;
+  double start = ResidentMb(), afterFirst = 0, highest = 0, played = 0;
   fmt::print("resident memory at start: {:.1f} MB\n", start);
   long failed = 0, escaped = 0, over = 0;
+  // The bot's playthroughs are new games: each its own folder under the data folder, emptied
+  // first (nothing kept from the last one: days, save, tutorial, analytics).
+  const std::string gameDir = dir + "/autoplay";
   while (played < seconds) {
     if (autoplay) {
-      // A new game: nothing kept from the last one (days, save, tutorial, analytics).
-      for (auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+      fs::remove_all(gameDir);
+      fs::create_directories(gameDir);
     }
     // Each playthrough its own seed, so that the patrol differs and any one can be replayed
     // with wakehouse --seed.
     watch->seed = seed + watch->playthrough++;
     wh::Random::Seed(static_cast<uint64_t>(watch->seed));
     wh::EngineOptions eo;
-    eo.dataDir = dir;
+    eo.dataDir = autoplay ? gameDir : dir;
     eo.headless = true;
     wh::Engine engine(eo);
     wh::LoadError err;
@@ -132,13 +136,16 @@ int main(int argc, char** argv) {
       over += bot.gameOver();
     }
     played += engine.time();
-    if (watch->playthrough == 1) afterFirst = ResidentMb();
+    double now = ResidentMb();
+    if (watch->playthrough == 1) afterFirst = now;
+    highest = std::max(highest, now);
   }
   double end = ResidentMb();
   wh::Log::RemoveSink(watch);
   fmt::print("after the first playthrough: {:.1f} MB\n", afterFirst);
   fmt::print("resident memory at the end: {:.1f} MB ({:+.1f} MB since the first playthrough)\n",
              end, end - afterFirst);
+  fmt::print("highest after a playthrough: {:.1f} MB\n", highest);
   if (autoplay)
     fmt::print("{} playthroughs, {:.0f} s of game time: {} escaped, {} game over, {} stopped\n",
                watch->playthrough, played, escaped, over, watch->playthrough - escaped - over);
