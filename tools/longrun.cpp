@@ -1,7 +1,9 @@
 // longrun: plays the game again and again headless, each playthrough a fresh start of the scene in
 // a new engine, seeded seed, seed+1, ..., until the game time asked for has passed (default one
 // hour). Prints every warning and error logged as it comes, and the resident memory at the start,
-// after the first playthrough and at the end.
+// after each playthrough and at the end: once the playthrough's engine is gone and the allocator
+// has handed back its free memory (glibc keeps ~20 MB of freed pages after a second engine), so
+// that what is counted is what a playthrough left behind.
 //   longrun [--autoplay] [--seconds S] [--seed N] [--data-dir DIR]
 // Without --autoplay: the EnemyHouse death scenario over one data folder kept throughout, whose ad
 // network answers no fill (unless the folder has an ads.json). Playthroughs that miss an
@@ -12,6 +14,7 @@
 // Exit code 0 when memory grew by at most 5 MB after the first playthrough (which fills the caches
 // that later ones reuse).
 #include <fmt/format.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -109,36 +112,53 @@ int main(int argc, char** argv) {
     // with wakehouse --seed.
     watch->seed = seed + watch->playthrough++;
     wh::Random::Seed(static_cast<uint64_t>(watch->seed));
-    wh::EngineOptions eo;
-    eo.dataDir = autoplay ? gameDir : dir;
-    eo.headless = true;
-    wh::Engine engine(eo);
-    wh::LoadError err;
-    wh::Scenario* sc = nullptr;
-    if (autoplay) {
-      // As wakehouse --autoplay starts it headless.
-      engine.service<wh::AdMediation>().unattended = true;
-      engine.service<wh::PlayerBot>().quitAtEnd = true;
-    } else if (sc = &engine.service<wh::Scenario>(); !sc->Load(scenario, &err)) {
-      fmt::print("longrun: {}\n", err.ToString());
-      return 2;
+    // Measured once the engine is gone, as at the end: what a playthrough leaves behind.
+    std::string how;
+    double took = 0;
+    {
+      wh::EngineOptions eo;
+      eo.dataDir = autoplay ? gameDir : dir;
+      eo.headless = true;
+      wh::Engine engine(eo);
+      wh::LoadError err;
+      wh::Scenario* sc = nullptr;
+      if (autoplay) {
+        // As wakehouse --autoplay starts it headless.
+        engine.service<wh::AdMediation>().unattended = true;
+        engine.service<wh::PlayerBot>().quitAtEnd = true;
+      } else if (sc = &engine.service<wh::Scenario>(); !sc->Load(scenario, &err)) {
+        fmt::print("longrun: {}\n", err.ToString());
+        return 2;
+      }
+      if (!engine.scenes().LoadNow(autoplay ? "House" : "EnemyHouse", &err)) {
+        fmt::print("longrun: {}\n", err.ToString());
+        return 2;
+      }
+      for (long f = 0; !engine.quitRequested() && (!autoplay || f < wh::PlayerBot::kMaxFrames); ++f)
+        engine.Frame();
+      if (sc) {
+        bool held = sc->Finish() == 0;
+        failed += !held;
+        how = held ? "scenario held" : "scenario missed an expectation";
+      }
+      if (autoplay) {
+        auto& bot = engine.service<wh::PlayerBot>();
+        escaped += bot.escaped();
+        over += bot.gameOver();
+        how = bot.escaped() ? "escaped" : bot.gameOver() ? "game over" : "stopped";
+      }
+      took = engine.time();
+      played += took;
     }
-    if (!engine.scenes().LoadNow(autoplay ? "House" : "EnemyHouse", &err)) {
-      fmt::print("longrun: {}\n", err.ToString());
-      return 2;
-    }
-    for (long f = 0; !engine.quitRequested() && (!autoplay || f < wh::PlayerBot::kMaxFrames); ++f)
-      engine.Frame();
-    if (sc && sc->Finish() != 0) ++failed;
-    if (autoplay) {
-      auto& bot = engine.service<wh::PlayerBot>();
-      escaped += bot.escaped();
-      over += bot.gameOver();
-    }
-    played += engine.time();
+    double held = ResidentMb();
+    malloc_trim(0);
     double now = ResidentMb();
     if (watch->playthrough == 1) afterFirst = now;
     highest = std::max(highest, now);
+    fmt::print(
+        "playthrough {} (seed {}): {}, {:.0f} s of game time; resident memory {:.1f} MB ({:.1f} "
+        "before free memory went back)\n",
+        watch->playthrough, watch->seed, how, took, now, held);
   }
   double end = ResidentMb();
   wh::Log::RemoveSink(watch);
