@@ -86,20 +86,17 @@ Verdict SqliteTarget::Inspect(const std::string& dir, long run, uint64_t seed, l
     }
   }
   const std::string store = dir + "/" + file();
-  if (!fs::exists(store, ec)) {
-    if (reported > 0) {
-      v.lost += reported;
-      note(fmt::format("no store after {} committed frames", reported));
-    }
-    return v;
-  }
+  // No file yet is an empty store: frames that wrote nothing (a store opened at its first write)
+  // lose nothing by it, and the check says which frames did write.
+  const bool made = fs::exists(store, ec);
   const std::string copy = (fs::path(dir).parent_path() / "check" / file()).string();
-  if (!CopyStore(store, copy)) {
+  if (made && !CopyStore(store, copy)) {
     fault(fmt::format("cannot copy {}", store));
     return v;
   }
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  int rc = sqlite3_open_v2(made ? copy.c_str() : ":memory:", &db,
+                           SQLITE_OPEN_READWRITE | (made ? 0 : SQLITE_OPEN_CREATE), nullptr);
   std::string check = rc == SQLITE_OK ? IntegrityCheck(db) : sqlite3_errstr(rc);
   if (check != "ok;") {
     fault(fmt::format("integrity check: {}", check));
@@ -107,7 +104,8 @@ Verdict SqliteTarget::Inspect(const std::string& dir, long run, uint64_t seed, l
     Verdict c = Check(db, run, seed, reported);
     v.intact = v.intact && c.intact;
     v.lost += c.lost;
-    if (!c.intact || c.lost) note(c.why);
+    if (!c.intact || c.lost)
+      note(made ? c.why : fmt::format("no store after {} committed frames: {}", reported, c.why));
   }
   sqlite3_close(db);
   return v;
