@@ -283,6 +283,72 @@ Buf Footstep(Rng& r, bool heavy) {
   return out;
 }
 
+// Steps on the other floors, from the same heel-and-toe timing as the boards above.
+enum class Floor { Tiles, Carpet, Stone, Outside };
+
+Buf FloorStep(Rng& r, bool heavy, Floor floor) {
+  Buf out;
+  double heel = heavy ? 0.16 : 0.005, toe = heel + r.range(0.06, 0.1);
+  if (heavy) {  // her drag before the foot lands, as on the boards
+    Buf drag = Filter(Burst(r, 0.12, 0.05, 0.22), BP(r.range(900, 1400), 0.8));
+    Envelope(drag, [](double t) { return 0.5 + 0.5 * std::sin(t * 60); });
+    Mix(out, drag, 0, floor == Floor::Carpet ? 0.05f : 0.12f);
+  }
+  Buf thump = Sine(0.12, [&](double t) { return (heavy ? 70 : 90) - 40 * t; });
+  Envelope(thump, [](double t) { return std::exp(-t / 0.03); });
+  switch (floor) {
+    case Floor::Tiles: {
+      // A hard heel click that rings short and bright, and a hollow echo off the tiled walls.
+      std::vector<Mode> tile =
+          Vary({{1850, 0.03f, 1.f}, {2720, 0.025f, 0.7f}, {4100, 0.02f, 0.5f}, {610, 0.04f, 0.3f}},
+               r, 0.06f, 0.3f);
+      Mix(out, Modal(Filter(Burst(r, 0.0004, 0.0015), HP(900)), tile, 0.08), heel, 1.f);
+      Mix(out, thump, heel, 0.2f);
+      Mix(out, Modal(Filter(Burst(r, 0.0003, 0.001), HP(1500)), Vary(tile, r, 0.04f, 0.3f), 0.05),
+          toe, 0.5f);
+      out = Reverb(out, 0.6, 0.22f, 0.7, 0.2, 0.35);
+      Finish(out, heavy ? -4 : -7);
+      break;
+    }
+    case Floor::Carpet: {
+      // Soft: the thump and a muffled brush of fibres, almost no ring.
+      Mix(out, thump, heel, 1.f);
+      Mix(out, Filter(Filter(Burst(r, 0.01, 0.03), LP(700)), HP(80)), heel, 0.6f);
+      Mix(out, Filter(Burst(r, 0.02, 0.04), BP(r.range(500, 800), 0.6)), toe, 0.12f);
+      out = Filter(Filter(out, LP(900)), LP(900));
+      Finish(out, heavy ? -6 : -10);
+      break;
+    }
+    case Floor::Stone: {
+      // A dull knock on stone with grit crunching under the sole, in the cellar's echo.
+      std::vector<Mode> stone =
+          Vary({{140, 0.05f, 1.f}, {330, 0.04f, 0.6f}, {760, 0.03f, 0.35f}}, r, 0.08f, 0.3f);
+      Mix(out, Modal(Filter(Burst(r, 0.001, 0.004), LP(2500)), stone, 0.1), heel, 1.f);
+      Mix(out, thump, heel, 0.4f);
+      for (int g = 0; g < 14; ++g)
+        Mix(out, Filter(Burst(r, 0.0002, 0.0012), BP(r.range(2500, 6000), 2)),
+            heel + r.range(0.0, 0.09), r.range(0.1f, 0.35f));
+      out = Reverb(out, 1.1, 0.3f, 1.3, 0.35, 0.6);
+      Finish(out, heavy ? -3 : -6);
+      break;
+    }
+    case Floor::Outside: {
+      // Gravel and damp earth: a crunch of many small stones, no room around it.
+      Mix(out, thump, heel, 0.35f);
+      int grains = heavy ? 60 : 45;
+      for (int g = 0; g < grains; ++g) {
+        double at = heel + 0.13 * std::pow(r.uni(), 1.6);
+        Mix(out, Filter(Burst(r, 0.0002, r.range(0.0008f, 0.003f)), BP(r.range(1500, 5500), 1.5)),
+            at, r.range(0.15f, 0.5f));
+      }
+      out = Filter(out, LP(7000));
+      Finish(out, heavy ? -4 : -8);
+      break;
+    }
+  }
+  return out;
+}
+
 Buf Latch(Rng& r, float pitch = 1.f) {
   std::vector<Mode> metal = {{2300 * pitch, 0.035f, 1.f},
                              {3710 * pitch, 0.025f, 0.7f},
@@ -871,6 +937,13 @@ std::map<std::string, Recipe> Recipes() {
   for (int i = 1; i <= 4; ++i) {
     m["footstep_" + std::to_string(i)] = [](Rng& r) { return Footstep(r, false); };
     m["enemy_step_" + std::to_string(i)] = [](Rng& r) { return Footstep(r, true); };
+    for (auto [name, floor] :
+         {std::pair{"tiles", Floor::Tiles}, std::pair{"carpet", Floor::Carpet},
+          std::pair{"stone", Floor::Stone}, std::pair{"outside", Floor::Outside}}) {
+      std::string n = std::string(name) + "_" + std::to_string(i);
+      m["footstep_" + n] = [floor](Rng& r) { return FloorStep(r, false, floor); };
+      m["enemy_step_" + n] = [floor](Rng& r) { return FloorStep(r, true, floor); };
+    }
   }
   for (int i = 1; i <= 3; ++i) {
     m["creak_" + std::to_string(i)] = [i](Rng& r) { return Creak(r, i); };
