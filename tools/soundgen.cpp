@@ -784,6 +784,95 @@ Buf DangerLoop(Rng& r) {
   return out;
 }
 
+// ---- room tones: loops that join without a seam ----
+// Three periods are made from content that repeats exactly, the reverb runs over all three and
+// the middle period is kept, so its end flows into its start.
+Buf MiddleLoop(const Buf& dry, int n, double rt60, float mix, double db) {
+  Buf wet = Reverb(dry, rt60, mix, 1.2, 0.4, 0);
+  Buf out(wet.begin() + n, wet.begin() + 2 * n);
+  float peak = 0;
+  for (float x : out) peak = std::max(peak, std::fabs(x));
+  if (peak > 0)
+    for (float& x : out) x *= float(std::pow(10.0, db / 20.0) / peak);
+  return out;
+}
+
+// Places `event` at the same moments in each of the three periods.
+void Repeat(Buf& dry, int n, const Buf& event, double at, float gain) {
+  for (int loop = 0; loop < 3; ++loop) {
+    size_t o = size_t(loop * n + N(at));
+    for (size_t k = 0; k < event.size() && o + k < dry.size(); ++k) dry[o + k] += event[k] * gain;
+  }
+}
+
+// A wall clock in the hall: tick and tock a second apart, in its wooden case.
+Buf AmbClock(Rng& r) {
+  const int n = N(2.0);
+  Buf dry(size_t(3 * n), 0.f);
+  std::vector<Mode> escapement = {{3100, 0.02f, 1.f}, {4650, 0.015f, 0.6f}, {1320, 0.04f, 0.5f}};
+  std::vector<Mode> casing = {{420, 0.08f, 1.f}, {780, 0.06f, 0.6f}};
+  for (int k = 0; k < 2; ++k) {
+    float pitch = k ? 0.9f : 1.f;
+    std::vector<Mode> e = escapement;
+    for (Mode& m : e) m.freq *= pitch;
+    Buf hit = Filter(Burst(r, 0.0002, 0.0008), HP(800));
+    Buf tick = Modal(hit, e, 0.06);
+    Mix(tick, Modal(hit, casing, 0.1), 0, 0.4f);
+    Repeat(dry, n, tick, 0.05 + k * 1.0, 1.f);
+  }
+  return MiddleLoop(dry, n, 0.7, 0.2f, -14);
+}
+
+// Water dripping into a basin or a puddle: a bubble's rising plink now and then.
+Buf AmbDrip(Rng& r) {
+  const int n = N(3.6);
+  Buf dry(size_t(3 * n), 0.f);
+  for (double at : {0.3, 1.75, 2.6}) {
+    double f0 = r.range(850, 1200);
+    Buf plink = Sine(0.09, [f0](double t) { return f0 * (1 + 4 * t); });
+    Envelope(plink, [](double t) { return std::min(1.0, t / 0.002) * std::exp(-t / 0.025); });
+    Mix(plink, Filter(Burst(r, 0.0005, 0.003), HP(2500)), 0, 0.3f);
+    Repeat(dry, n, plink, at, r.range(0.6f, 1.f));
+  }
+  return MiddleLoop(dry, n, 1.6, 0.35f, -12);
+}
+
+// Wind under the eaves: noise through bands that wander, in slow gusts.
+Buf AmbWind(Rng& r) {
+  const double L = 8.0;
+  const int n = N(L);
+  Buf noise(static_cast<size_t>(n));
+  for (float& x : noise) x = r.bi();
+  Buf dry(size_t(3 * n), 0.f);
+  Biquad low = BP(260, 0.9), high = BP(900, 2.5);
+  for (int i = 0; i < 3 * n; ++i) {
+    double t = double(i % n) / kRate;
+    double gust = 0.55 + 0.3 * std::sin(kTau * t / L) + 0.15 * std::sin(kTau * 3 * t / L + 1);
+    double whistle = std::max(0.0, std::sin(kTau * 2 * t / L));
+    dry[size_t(i)] = float(low(noise[size_t(i % n)]) * gust +
+                           high(noise[size_t((i * 7 + 11) % n)]) * 0.4 * whistle * whistle);
+  }
+  return MiddleLoop(dry, n, 0.4, 0.1f, -12);
+}
+
+// The kitchen's old refrigerator: a mains hum with its harmonics and a slow beat.
+Buf AmbHum(Rng& r) {
+  const double L = 4.0;
+  const int n = N(L);
+  Buf noise(static_cast<size_t>(n));
+  for (float& x : noise) x = r.bi();
+  Buf dry(size_t(3 * n), 0.f);
+  Biquad rumble = LP(180);
+  for (int i = 0; i < 3 * n; ++i) {
+    double t = double(i % n) / kRate;
+    double beat = 0.8 + 0.2 * std::sin(kTau * t / L);
+    double hum = std::sin(kTau * 50 * t) + 0.5 * std::sin(kTau * 100 * t) +
+                 0.3 * std::sin(kTau * 150 * t) * beat + 0.12 * std::sin(kTau * 250 * t);
+    dry[size_t(i)] = float(hum * 0.25 * beat + rumble(noise[size_t(i % n)]) * 0.3);
+  }
+  return MiddleLoop(dry, n, 0.3, 0.05f, -16);
+}
+
 // A wooden tile pushed along its groove, knocking into the next slot.
 Buf TileSlide(Rng& r) {
   Buf out;
@@ -969,6 +1058,10 @@ std::map<std::string, Recipe> Recipes() {
   m["enemy_breath"] = EnemyBreath;
   m["heartbeat"] = Heartbeat;
   m["sting"] = Sting;
+  m["amb_clock"] = AmbClock;
+  m["amb_drip"] = AmbDrip;
+  m["amb_wind"] = AmbWind;
+  m["amb_hum"] = AmbHum;
   return m;
 }
 

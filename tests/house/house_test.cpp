@@ -7,6 +7,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -15,6 +16,8 @@
 #include "app/house_builder.h"
 #include "app/player_bot.h"
 #include "app/validate.h"
+#include "platform/audio/audio.h"
+#include "platform/audio/audio_source.h"
 #include "platform/core/game_object.h"
 #include "platform/core/paths.h"
 #include "platform/core/preferences_store.h"
@@ -86,6 +89,25 @@ TEST_F(HouseSceneTest, FloorsSayWhatTheyAreMadeOf) {
   for (const Case& c : cases) {
     walker->transform.SetPosition(c.foot);
     EXPECT_EQ(FloorSurface::Under(*walker), c.material) << c.room;
+  }
+}
+
+// The room tones play from the start, looping, each placed in its room: where the player wakes,
+// upstairs in the bedroom, none comes through at anything like its own volume.
+TEST_F(HouseSceneTest, RoomTonesPlayInTheirRooms) {
+  LoadError err;
+  ASSERT_TRUE(engine->scenes().LoadNow("House", &err)) << err.ToString();
+  Frames(3);
+  std::map<std::string, float> heard;
+  for (const PlayingSound& p : engine->service<Audio>().playing())
+    if (p.object.rfind("Ambience/", 0) == 0 && p.loop && !p.oneShot) heard[p.object] = p.volume;
+  for (const char* tone :
+       {"HallClock", "KitchenHum", "BathroomDrip", "CellarDrip", "LoftWind", "PorchWind"}) {
+    std::string path = std::string("Ambience/") + tone;
+    ASSERT_TRUE(heard.count(path)) << tone;
+    auto* source = engine->Find(path)->GetComponent<AudioSource>();
+    EXPECT_EQ(source->spatialBlend, 1.f) << tone;
+    EXPECT_LT(heard[path], source->volume * 0.25f) << tone;
   }
 }
 

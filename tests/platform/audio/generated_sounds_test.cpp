@@ -52,7 +52,17 @@ const Expect kSounds[] = {
     {"enemy_step_carpet_1", 0.25f, 1.f},
     {"enemy_step_stone_1", 0.25f, 1.4f},
     {"enemy_step_outside_1", 0.25f, 1.f},
+    {"amb_clock", 1.99f, 2.01f},
+    {"amb_drip", 3.59f, 3.61f},
+    {"amb_wind", 7.99f, 8.01f},
+    {"amb_hum", 3.99f, 4.01f},
 };
+
+// The sounds that loop: their end must run on into their start.
+const char* const kLoops[] = {"danger_loop", "amb_clock", "amb_drip", "amb_wind", "amb_hum"};
+bool IsLoop(const std::string& name) {
+  return std::find(std::begin(kLoops), std::end(kLoops), name) != std::end(kLoops);
+}
 
 class GeneratedSounds : public EngineTest {};
 
@@ -77,7 +87,7 @@ TEST_F(GeneratedSounds, EveryOneLoadsWithAPlausibleLengthAndLevel) {
     EXPECT_LT(peak, 32767) << e.name;
     EXPECT_GT(rms, 100) << e.name;
     // No click at the start or the end (the loop is checked by its seam below).
-    if (std::string(e.name) != "danger_loop") {
+    if (!IsLoop(e.name)) {
       EXPECT_LT(std::abs(c->samples.front()), 1000) << e.name;
       EXPECT_LT(std::abs(c->samples.back()), 1000) << e.name;
     }
@@ -85,18 +95,21 @@ TEST_F(GeneratedSounds, EveryOneLoadsWithAPlausibleLengthAndLevel) {
   EXPECT_EQ(Errors(), 0);
 }
 
-TEST_F(GeneratedSounds, DangerLoopJoinsWithoutAJump) {
-  AudioClipPtr c = engine->service<Audio>().Load("danger_loop");
-  ASSERT_FALSE(c->empty());
-  // Carried on from its last two samples, the wave should land on its first one about as well
-  // as it does anywhere inside the loop.
-  std::vector<int> s(c->samples.begin(), c->samples.end());
-  size_t n = s.size();
-  int worst = 0;
-  for (size_t i = 2; i < n; ++i)
-    worst = std::max(worst, std::abs(s[i] - (2 * s[i - 1] - s[i - 2])));
-  EXPECT_LE(std::abs(s[0] - (2 * s[n - 1] - s[n - 2])), worst);
-  EXPECT_LE(std::abs(s[1] - (2 * s[0] - s[n - 1])), worst);
+TEST_F(GeneratedSounds, LoopsJoinWithoutAJump) {
+  for (const char* name : kLoops) {
+    SCOPED_TRACE(name);
+    AudioClipPtr c = engine->service<Audio>().Load(name);
+    ASSERT_FALSE(c->empty());
+    // Carried on from its last two samples, the wave should land on its first one about as well
+    // as it does anywhere inside the loop.
+    std::vector<int> s(c->samples.begin(), c->samples.end());
+    size_t n = s.size();
+    int worst = 0;
+    for (size_t i = 2; i < n; ++i)
+      worst = std::max(worst, std::abs(s[i] - (2 * s[i - 1] - s[i - 2])));
+    EXPECT_LE(std::abs(s[0] - (2 * s[n - 1] - s[n - 2])), worst);
+    EXPECT_LE(std::abs(s[1] - (2 * s[0] - s[n - 1])), worst);
+  }
 }
 
 TEST_F(GeneratedSounds, StepVariantsDiffer) {
