@@ -1026,10 +1026,11 @@ std::map<std::string, Recipe> Recipes() {
   for (int i = 1; i <= 4; ++i) {
     m["footstep_" + std::to_string(i)] = [](Rng& r) { return Footstep(r, false); };
     m["enemy_step_" + std::to_string(i)] = [](Rng& r) { return Footstep(r, true); };
-    for (auto [name, floor] :
+    for (const auto& kind :
          {std::pair{"tiles", Floor::Tiles}, std::pair{"carpet", Floor::Carpet},
           std::pair{"stone", Floor::Stone}, std::pair{"outside", Floor::Outside}}) {
-      std::string n = std::string(name) + "_" + std::to_string(i);
+      std::string n = std::string(kind.first) + "_" + std::to_string(i);
+      Floor floor = kind.second;
       m["footstep_" + n] = [floor](Rng& r) { return FloorStep(r, false, floor); };
       m["enemy_step_" + n] = [floor](Rng& r) { return FloorStep(r, true, floor); };
     }
