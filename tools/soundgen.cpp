@@ -283,6 +283,72 @@ Buf Footstep(Rng& r, bool heavy) {
   return out;
 }
 
+// Steps on the other floors, from the same heel-and-toe timing as the boards above.
+enum class Floor { Tiles, Carpet, Stone, Outside };
+
+Buf FloorStep(Rng& r, bool heavy, Floor floor) {
+  Buf out;
+  double heel = heavy ? 0.16 : 0.005, toe = heel + r.range(0.06, 0.1);
+  if (heavy) {  // her drag before the foot lands, as on the boards
+    Buf drag = Filter(Burst(r, 0.12, 0.05, 0.22), BP(r.range(900, 1400), 0.8));
+    Envelope(drag, [](double t) { return 0.5 + 0.5 * std::sin(t * 60); });
+    Mix(out, drag, 0, floor == Floor::Carpet ? 0.05f : 0.12f);
+  }
+  Buf thump = Sine(0.12, [&](double t) { return (heavy ? 70 : 90) - 40 * t; });
+  Envelope(thump, [](double t) { return std::exp(-t / 0.03); });
+  switch (floor) {
+    case Floor::Tiles: {
+      // A hard heel click that rings short and bright, and a hollow echo off the tiled walls.
+      std::vector<Mode> tile =
+          Vary({{1850, 0.03f, 1.f}, {2720, 0.025f, 0.7f}, {4100, 0.02f, 0.5f}, {610, 0.04f, 0.3f}},
+               r, 0.06f, 0.3f);
+      Mix(out, Modal(Filter(Burst(r, 0.0004, 0.0015), HP(900)), tile, 0.08), heel, 1.f);
+      Mix(out, thump, heel, 0.2f);
+      Mix(out, Modal(Filter(Burst(r, 0.0003, 0.001), HP(1500)), Vary(tile, r, 0.04f, 0.3f), 0.05),
+          toe, 0.5f);
+      out = Reverb(out, 0.6, 0.22f, 0.7, 0.2, 0.35);
+      Finish(out, heavy ? -4 : -7);
+      break;
+    }
+    case Floor::Carpet: {
+      // Soft: the thump and a muffled brush of fibres, almost no ring.
+      Mix(out, thump, heel, 1.f);
+      Mix(out, Filter(Filter(Burst(r, 0.01, 0.03), LP(700)), HP(80)), heel, 0.6f);
+      Mix(out, Filter(Burst(r, 0.02, 0.04), BP(r.range(500, 800), 0.6)), toe, 0.12f);
+      out = Filter(Filter(out, LP(900)), LP(900));
+      Finish(out, heavy ? -6 : -10);
+      break;
+    }
+    case Floor::Stone: {
+      // A dull knock on stone with grit crunching under the sole, in the cellar's echo.
+      std::vector<Mode> stone =
+          Vary({{140, 0.05f, 1.f}, {330, 0.04f, 0.6f}, {760, 0.03f, 0.35f}}, r, 0.08f, 0.3f);
+      Mix(out, Modal(Filter(Burst(r, 0.001, 0.004), LP(2500)), stone, 0.1), heel, 1.f);
+      Mix(out, thump, heel, 0.4f);
+      for (int g = 0; g < 14; ++g)
+        Mix(out, Filter(Burst(r, 0.0002, 0.0012), BP(r.range(2500, 6000), 2)),
+            heel + r.range(0.0, 0.09), r.range(0.1f, 0.35f));
+      out = Reverb(out, 1.1, 0.3f, 1.3, 0.35, 0.6);
+      Finish(out, heavy ? -3 : -6);
+      break;
+    }
+    case Floor::Outside: {
+      // Gravel and damp earth: a crunch of many small stones, no room around it.
+      Mix(out, thump, heel, 0.35f);
+      int grains = heavy ? 60 : 45;
+      for (int g = 0; g < grains; ++g) {
+        double at = heel + 0.13 * std::pow(r.uni(), 1.6);
+        Mix(out, Filter(Burst(r, 0.0002, r.range(0.0008f, 0.003f)), BP(r.range(1500, 5500), 1.5)),
+            at, r.range(0.15f, 0.5f));
+      }
+      out = Filter(out, LP(7000));
+      Finish(out, heavy ? -4 : -8);
+      break;
+    }
+  }
+  return out;
+}
+
 Buf Latch(Rng& r, float pitch = 1.f) {
   std::vector<Mode> metal = {{2300 * pitch, 0.035f, 1.f},
                              {3710 * pitch, 0.025f, 0.7f},
@@ -718,6 +784,95 @@ Buf DangerLoop(Rng& r) {
   return out;
 }
 
+// ---- room tones: loops that join without a seam ----
+// Three periods are made from content that repeats exactly, the reverb runs over all three and
+// the middle period is kept, so its end flows into its start.
+Buf MiddleLoop(const Buf& dry, int n, double rt60, float mix, double db) {
+  Buf wet = Reverb(dry, rt60, mix, 1.2, 0.4, 0);
+  Buf out(wet.begin() + n, wet.begin() + 2 * n);
+  float peak = 0;
+  for (float x : out) peak = std::max(peak, std::fabs(x));
+  if (peak > 0)
+    for (float& x : out) x *= float(std::pow(10.0, db / 20.0) / peak);
+  return out;
+}
+
+// Places `event` at the same moments in each of the three periods.
+void Repeat(Buf& dry, int n, const Buf& event, double at, float gain) {
+  for (int loop = 0; loop < 3; ++loop) {
+    size_t o = size_t(loop * n + N(at));
+    for (size_t k = 0; k < event.size() && o + k < dry.size(); ++k) dry[o + k] += event[k] * gain;
+  }
+}
+
+// A wall clock in the hall: tick and tock a second apart, in its wooden case.
+Buf AmbClock(Rng& r) {
+  const int n = N(2.0);
+  Buf dry(size_t(3 * n), 0.f);
+  std::vector<Mode> escapement = {{3100, 0.02f, 1.f}, {4650, 0.015f, 0.6f}, {1320, 0.04f, 0.5f}};
+  std::vector<Mode> casing = {{420, 0.08f, 1.f}, {780, 0.06f, 0.6f}};
+  for (int k = 0; k < 2; ++k) {
+    float pitch = k ? 0.9f : 1.f;
+    std::vector<Mode> e = escapement;
+    for (Mode& m : e) m.freq *= pitch;
+    Buf hit = Filter(Burst(r, 0.0002, 0.0008), HP(800));
+    Buf tick = Modal(hit, e, 0.06);
+    Mix(tick, Modal(hit, casing, 0.1), 0, 0.4f);
+    Repeat(dry, n, tick, 0.05 + k * 1.0, 1.f);
+  }
+  return MiddleLoop(dry, n, 0.7, 0.2f, -14);
+}
+
+// Water dripping into a basin or a puddle: a bubble's rising plink now and then.
+Buf AmbDrip(Rng& r) {
+  const int n = N(3.6);
+  Buf dry(size_t(3 * n), 0.f);
+  for (double at : {0.3, 1.75, 2.6}) {
+    double f0 = r.range(850, 1200);
+    Buf plink = Sine(0.09, [f0](double t) { return f0 * (1 + 4 * t); });
+    Envelope(plink, [](double t) { return std::min(1.0, t / 0.002) * std::exp(-t / 0.025); });
+    Mix(plink, Filter(Burst(r, 0.0005, 0.003), HP(2500)), 0, 0.3f);
+    Repeat(dry, n, plink, at, r.range(0.6f, 1.f));
+  }
+  return MiddleLoop(dry, n, 1.6, 0.35f, -12);
+}
+
+// Wind under the eaves: noise through bands that wander, in slow gusts.
+Buf AmbWind(Rng& r) {
+  const double L = 8.0;
+  const int n = N(L);
+  Buf noise(static_cast<size_t>(n));
+  for (float& x : noise) x = r.bi();
+  Buf dry(size_t(3 * n), 0.f);
+  Biquad low = BP(260, 0.9), high = BP(900, 2.5);
+  for (int i = 0; i < 3 * n; ++i) {
+    double t = double(i % n) / kRate;
+    double gust = 0.55 + 0.3 * std::sin(kTau * t / L) + 0.15 * std::sin(kTau * 3 * t / L + 1);
+    double whistle = std::max(0.0, std::sin(kTau * 2 * t / L));
+    dry[size_t(i)] = float(low(noise[size_t(i % n)]) * gust +
+                           high(noise[size_t((i * 7 + 11) % n)]) * 0.4 * whistle * whistle);
+  }
+  return MiddleLoop(dry, n, 0.4, 0.1f, -12);
+}
+
+// The kitchen's old refrigerator: a mains hum with its harmonics and a slow beat.
+Buf AmbHum(Rng& r) {
+  const double L = 4.0;
+  const int n = N(L);
+  Buf noise(static_cast<size_t>(n));
+  for (float& x : noise) x = r.bi();
+  Buf dry(size_t(3 * n), 0.f);
+  Biquad rumble = LP(180);
+  for (int i = 0; i < 3 * n; ++i) {
+    double t = double(i % n) / kRate;
+    double beat = 0.8 + 0.2 * std::sin(kTau * t / L);
+    double hum = std::sin(kTau * 50 * t) + 0.5 * std::sin(kTau * 100 * t) +
+                 0.3 * std::sin(kTau * 150 * t) * beat + 0.12 * std::sin(kTau * 250 * t);
+    dry[size_t(i)] = float(hum * 0.25 * beat + rumble(noise[size_t(i % n)]) * 0.3);
+  }
+  return MiddleLoop(dry, n, 0.3, 0.05f, -16);
+}
+
 // A wooden tile pushed along its groove, knocking into the next slot.
 Buf TileSlide(Rng& r) {
   Buf out;
@@ -871,6 +1026,14 @@ std::map<std::string, Recipe> Recipes() {
   for (int i = 1; i <= 4; ++i) {
     m["footstep_" + std::to_string(i)] = [](Rng& r) { return Footstep(r, false); };
     m["enemy_step_" + std::to_string(i)] = [](Rng& r) { return Footstep(r, true); };
+    for (const auto& kind :
+         {std::pair{"tiles", Floor::Tiles}, std::pair{"carpet", Floor::Carpet},
+          std::pair{"stone", Floor::Stone}, std::pair{"outside", Floor::Outside}}) {
+      std::string n = std::string(kind.first) + "_" + std::to_string(i);
+      Floor floor = kind.second;
+      m["footstep_" + n] = [floor](Rng& r) { return FloorStep(r, false, floor); };
+      m["enemy_step_" + n] = [floor](Rng& r) { return FloorStep(r, true, floor); };
+    }
   }
   for (int i = 1; i <= 3; ++i) {
     m["creak_" + std::to_string(i)] = [i](Rng& r) { return Creak(r, i); };
@@ -896,6 +1059,10 @@ std::map<std::string, Recipe> Recipes() {
   m["enemy_breath"] = EnemyBreath;
   m["heartbeat"] = Heartbeat;
   m["sting"] = Sting;
+  m["amb_clock"] = AmbClock;
+  m["amb_drip"] = AmbDrip;
+  m["amb_wind"] = AmbWind;
+  m["amb_hum"] = AmbHum;
   return m;
 }
 

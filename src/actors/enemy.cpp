@@ -44,6 +44,7 @@ WH_COMPONENT(Enemy) {
       .Field("seePlayer", &Enemy::seePlayer)
       .Field("catchPlayerState", &Enemy::catchPlayerState)
       .Field("footSteps", &Enemy::footSteps)
+      .Field("floorSteps", &Enemy::floorSteps)
       .Field("catchSound", &Enemy::catchSound)
       .Field("hitSound", &Enemy::hitSound)
       .Field("deadSound", &Enemy::deadSound)
@@ -398,8 +399,10 @@ void Enemy::FootStepPlay() {
     warnedSteps_ = true;
     return;
   }
-  int i = Random::Range(1, static_cast<int>(footSteps.size()));
-  AS->PlayOneShot(footSteps[i]);
+  const std::vector<AudioClipPtr>& steps =
+      StepsFor(FloorSurface::Under(*gameObject()), floorSteps, footSteps);
+  int i = Random::Range(1, static_cast<int>(steps.size()));
+  AS->PlayOneShot(steps[i]);
 }
 
 void Enemy::PlayAnimationSound() {

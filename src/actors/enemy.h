@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "actors/floor_surface.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/core/component.h"
 #include "platform/core/math.h"
@@ -41,6 +42,7 @@ class Enemy : public Component {
   int searchState = 0;  // 0 free, 1 looking around, 2 at the player's hiding place
   Ref<HidePlace> playerHidePlace;
   std::vector<AudioClipPtr> footSteps;
+  std::vector<FloorSteps> floorSteps;  // per floor material; footSteps on any other floor
   AudioClipPtr catchSound;
   AudioClipPtr hitSound;
   AudioClipPtr deadSound;

@@ -47,6 +47,7 @@ WH_COMPONENT(PlayerController) {
       .Field("imageCrouch", &PlayerController::imageCrouch)
       .Field("imageExitHidePlace", &PlayerController::imageExitHidePlace)
       .Field("footSteps", &PlayerController::footSteps)
+      .Field("floorSteps", &PlayerController::floorSteps)
       .Field("legBreakSound", &PlayerController::legBreakSound)
       .Field("inventoryPanel", &PlayerController::inventoryPanel)
       .Field("isKeyboardControl", &PlayerController::isKeyboardControl)
@@ -338,9 +339,11 @@ void PlayerController::FootStepPlay() {
     warnedSteps_ = true;
     return;
   }
-  int i = Random::Range(1, static_cast<int>(footSteps.size()));
+  const std::vector<AudioClipPtr>& steps =
+      StepsFor(FloorSurface::Under(*gameObject()), floorSteps, footSteps);
+  int i = Random::Range(1, static_cast<int>(steps.size()));
   AS->volume = moveSpeed / 6;
-  AS->PlayOneShot(footSteps[i]);
+  AS->PlayOneShot(steps[i]);
 }
 
 }  // namespace wh

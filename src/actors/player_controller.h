@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "actors/floor_surface.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/core/component.h"
 #include "platform/core/math.h"
@@ -58,6 +59,7 @@ class PlayerController : public Component {
   Ref<HidePlace> hidePlace;
   Ref<AudioSource> AS;
   std::vector<AudioClipPtr> footSteps;
+  std::vector<FloorSteps> floorSteps;  // per floor material; footSteps on any other floor
   AudioClipPtr legBreakSound;
   bool legBreak = false;  // armed while falling fast
   Ref<GameObject> inventoryPanel;

@@ -105,6 +105,7 @@ struct Room {
   Rect r;
   json wall, floorMat, ceilingMat;
   std::string wallTexture, floorTexture;
+  std::string floorMaterial;  // what the footsteps sound like; empty: bare boards
   bool walls = true;
   std::vector<Rect> floors, ceilings;
 };
@@ -245,6 +246,7 @@ class Builder {
       r.ceilingMat = l.value("ceiling", json::array({0.6, 0.6, 0.57}));
       r.wallTexture = l.value("wallTexture", std::string("plaster"));
       r.floorTexture = l.value("floorTexture", std::string("wood"));
+      r.floorMaterial = StrOr(l, "floorMaterial", "", "/looks/" + look);
       auto rects = [&](const char* key, std::vector<Rect>& out) {
         if (!j.contains(key)) {
           out.push_back(r.r);
@@ -417,6 +419,9 @@ class Builder {
         json mat = Material(r.floorTexture, r.floorMat, (f.x1 - f.x0) / 1.5, (f.z1 - f.z0) / 1.5);
         parts.push_back(Box(n ? "Floor" + std::to_string(n) : "Floor", f.x0, y0 - 0.2, f.z0, f.x1,
                             y0, f.z1, mat, true));
+        if (!r.floorMaterial.empty())
+          parts.back()["components"].push_back(
+              {{"type", "FloorSurface"}, {"material", r.floorMaterial}});
         ++n;
       }
       n = 0;

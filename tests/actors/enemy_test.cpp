@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "actors/enemy_call.h"
+#include "actors/floor_surface.h"
 #include "actors/ik_control.h"
 #include "actors_level.h"
 #include "platform/audio/audio.h"
@@ -527,6 +528,32 @@ TEST_F(EnemyTest, FewerThanTwoFootstepsIsOneError) {
   E->footSteps.resize(1);
   for (int i = 0; i < 4; ++i) E->FootStepPlay();
   EXPECT_EQ(Errors(), 1);
+}
+
+// Her prefab's steps follow the floor under her: a tiled ledge, then the bare boards again.
+TEST_F(EnemyTest, HerStepsSoundLikeTheFloorUnderHer) {
+  Audio& audio = engine->service<Audio>();
+  engine->Find("House/Building/LowLedge")->AddComponent<FloorSurface>()->material = "tiles";
+  struct Case {
+    Vec3 at;
+    const char* stem;
+    const char* other;
+  } cases[] = {{{1, 1, 5}, "enemy_step_tiles_", "enemy_step_"},
+               {{3, 0, 3}, "enemy_step_", "enemy_step_tiles_"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stem);
+    E->transform().SetPosition(c.at);
+    audio.ClearHistory();
+    for (int i = 0; i < 20; ++i) E->FootStepPlay();
+    int mine = 0, others = 0;
+    for (int i = 1; i <= 4; ++i) {
+      mine += audio.PlayedCount(c.stem + std::to_string(i));
+      others += audio.PlayedCount(c.other + std::to_string(i));
+    }
+    EXPECT_EQ(mine, 20);
+    EXPECT_EQ(others, 0);
+    EXPECT_EQ(audio.PlayedCount(std::string(c.stem) + "1"), 0);
+  }
 }
 
 TEST_F(EnemyTest, WalkingPlaysHerFootstepsButNeverTheFirst) {

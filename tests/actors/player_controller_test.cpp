@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "actors/floor_surface.h"
 #include "actors/joystick_controll.h"
 #include "actors_level.h"
 #include "platform/audio/audio.h"
@@ -465,6 +466,53 @@ TEST_F(PlayerTest, WalkClipEventsPlayFootsteps) {
               audio.PlayedCount("footstep_4");
   EXPECT_GE(steps, 1);
   EXPECT_EQ(audio.PlayedCount("footstep_1"), 0);
+}
+
+TEST_F(PlayerTest, StepsSoundLikeTheFloorUnderfoot) {
+  Audio& audio = engine->service<Audio>();
+  auto clips = [](const std::string& stem) {
+    std::vector<AudioClipPtr> v;
+    for (int i = 1; i <= 3; ++i) v.push_back(AudioClip::Load(stem + std::to_string(i)));
+    return v;
+  };
+  P->footSteps = clips("footstep_");
+  P->floorSteps = {{"tiles", clips("footstep_tiles_")},
+                   {"carpet", clips("footstep_carpet_")},
+                   {"outside", clips("footstep_outside_")},
+                   {"stone", {AudioClip::Load("footstep_stone_1")}}};  // too few: boards
+  engine->Find("House/Building/LowLedge")->AddComponent<FloorSurface>()->material = "tiles";
+  engine->Find("House/Building/Ledge")->AddComponent<FloorSurface>()->material = "carpet";
+  engine->Find("House/Building/Shelf")->AddComponent<FloorSurface>()->material = "stone";
+  GameObject* rug = engine->CreateObject("Rug", engine->Find("House/Building/Floor"));
+  rug->AddComponent<FloorSurface>()->material = "outside";  // a child's tag is not the floor's
+  struct Case {
+    const char* where;
+    Vec3 foot;
+    const char* stem;  // the set that must play, clips 2 and 3
+  } cases[] = {
+      {"bare boards", {3, 0, 3}, "footstep_"},
+      {"tiles", {1, 1, 5}, "footstep_tiles_"},
+      {"carpet", {1, 2.9f, 1}, "footstep_carpet_"},
+      {"a floor whose set is too short", {5, ActorsLevel::kShelfBottom + 0.3f, 1}, "footstep_"},
+      {"bare boards again", {3, 0, 3}, "footstep_"},
+  };
+  // On the floors' own layer: the ray down passes through the player's capsule all the same.
+  P->gameObject()->layer = 0;
+  const char* stems[] = {"footstep_", "footstep_tiles_", "footstep_carpet_", "footstep_outside_",
+                         "footstep_stone_"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    L.PlacePlayer(c.foot, 0);
+    audio.ClearHistory();
+    for (int i = 0; i < 30; ++i) P->FootStepPlay();
+    for (const char* stem : stems) {
+      int played = 0;
+      for (int i = 1; i <= 3; ++i) played += audio.PlayedCount(stem + std::to_string(i));
+      EXPECT_EQ(played, std::string(stem) == c.stem ? 30 : 0) << stem;
+    }
+    EXPECT_GT(audio.PlayedCount(std::string(c.stem) + "2"), 0);
+    EXPECT_GT(audio.PlayedCount(std::string(c.stem) + "3"), 0);
+  }
 }
 
 // ---- the joystick ----

@@ -7,13 +7,17 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "actors/floor_surface.h"
 #include "app/house_builder.h"
 #include "app/player_bot.h"
 #include "app/validate.h"
+#include "platform/audio/audio.h"
+#include "platform/audio/audio_source.h"
 #include "platform/core/game_object.h"
 #include "platform/core/paths.h"
 #include "platform/core/preferences_store.h"
@@ -63,6 +67,48 @@ TEST_F(HouseSceneTest, KeepsTheRulesAndEverythingCanBeWalkedTo) {
   const auto& info = engine->service<NavigationWorld>().info();
   EXPECT_TRUE(info.built);
   std::printf("navigation mesh: %d polygons, built and walked in %.0f ms\n", info.polygons, ms);
+}
+
+// Each room's floor is tagged with what it is made of, so the steps on it sound of it.
+TEST_F(HouseSceneTest, FloorsSayWhatTheyAreMadeOf) {
+  LoadError err;
+  auto doc = JsonDocument::Load(DefaultAssetsDir() + "/scenes/House.scene.json", &err);
+  ASSERT_TRUE(doc) << err.ToString();
+  ASSERT_TRUE(engine->scenes().Instantiate(*doc, &err)) << err.ToString();
+  GameObject* walker = Make("Walker");
+  Frames(1);  // the colliders join the physics world
+  struct Case {
+    const char* room;
+    Vec3 foot;
+    const char* material;
+  } cases[] = {{"kitchen", {14.5f, 0, 1.0f}, "tiles"},  {"bathroom", {11.25f, 0, 12.5f}, "tiles"},
+               {"utility", {13.4f, 0, 12.5f}, "stone"}, {"cellar", {12.5f, -3, 14.0f}, "stone"},
+               {"bedroom", {1.0f, 3, 1.0f}, "carpet"},  {"guest room", {15.0f, 3, 13.0f}, "carpet"},
+               {"porch", {8.0f, 0, -5.0f}, "outside"},  {"hall", {8.0f, 0, 3.0f}, ""},
+               {"living room", {1.0f, 0, 5.0f}, ""},    {"corridor up", {8.0f, 3, 7.0f}, ""}};
+  for (const Case& c : cases) {
+    walker->transform.SetPosition(c.foot);
+    EXPECT_EQ(FloorSurface::Under(*walker), c.material) << c.room;
+  }
+}
+
+// The room tones play from the start, looping, each placed in its room: where the player wakes,
+// upstairs in the bedroom, none comes through at anything like its own volume.
+TEST_F(HouseSceneTest, RoomTonesPlayInTheirRooms) {
+  LoadError err;
+  ASSERT_TRUE(engine->scenes().LoadNow("House", &err)) << err.ToString();
+  Frames(3);
+  std::map<std::string, float> heard;
+  for (const PlayingSound& p : engine->service<Audio>().playing())
+    if (p.object.rfind("Ambience/", 0) == 0 && p.loop && !p.oneShot) heard[p.object] = p.volume;
+  for (const char* tone :
+       {"HallClock", "KitchenHum", "BathroomDrip", "CellarDrip", "LoftWind", "PorchWind"}) {
+    std::string path = std::string("Ambience/") + tone;
+    ASSERT_TRUE(heard.count(path)) << tone;
+    auto* source = engine->Find(path)->GetComponent<AudioSource>();
+    EXPECT_EQ(source->spatialBlend, 1.f) << tone;
+    EXPECT_LT(heard[path], source->volume * 0.25f) << tone;
+  }
 }
 
 // The object at `path` ("A/B/C") of a scene document.

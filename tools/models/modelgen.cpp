@@ -677,8 +677,370 @@ ModelDef DoorFrame() {
   return m;
 }
 
+// ---- the story's people ----
+
+// Their rigs are one layout at different sizes: Body at the hips, Head above it, the eyes in the
+// head, the arms at the shoulders and the legs (children of the root) at the hips. The shapes
+// below are drawn for a man 1.9 m tall and scaled to each figure.
+enum { kPBody, kPHead, kPEyeL, kPEyeR, kPArmL, kPArmR, kPLegL, kPLegR };
+
+void PersonBones(ModelDef& m, float s) {
+  m.bones = {{"Body", -1, V3{0, 1.028f, 0} * s},
+             {"Head", kPBody, V3{0, 1.768f, 0} * s},
+             {"EyeL", kPHead, V3{-0.046f, 1.799f, 0.103f} * s},
+             {"EyeR", kPHead, V3{0.046f, 1.799f, 0.103f} * s},
+             {"ArmL", kPBody, V3{-0.278f, 1.542f, 0} * s},
+             {"ArmR", kPBody, V3{0.278f, 1.542f, 0} * s},
+             {"LegL", -1, V3{-0.113f, 1.028f, 0} * s},
+             {"LegR", -1, V3{0.113f, 1.028f, 0} * s}};
+}
+
+// Grows the shapes from index `from` on by k about c (a child's larger head).
+void Grow(std::vector<Shape>& shapes, size_t from, V3 c, float k) {
+  for (size_t i = from; i < shapes.size(); ++i) {
+    Shape& s = shapes[i];
+    s.a = c + (s.a - c) * k;
+    s.b = s.kind == Kind::Capsule ? c + (s.b - c) * k : s.b * k;
+    s.r1 *= k, s.r2 *= k, s.blend *= k;
+  }
+}
+
+// Scales the whole figure about the floor and fits the sampling box around it.
+void ScaleAndFit(ModelDef& m, float s, float cell) {
+  Grow(m.shapes, 0, {0, 0, 0}, s);
+  V3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+  for (const Shape& sh : m.shapes) {
+    if (sh.carve) continue;
+    V3 a = sh.a, b = sh.a, r{sh.r1, sh.r1, sh.r1};
+    if (sh.kind == Kind::Capsule) {
+      b = sh.b;
+      r = V3{1, 1, 1} * std::max(sh.r1, sh.r2);
+    } else if (sh.kind != Kind::Sphere) {
+      r = sh.b;
+    }
+    lo = {std::min({lo.x, a.x - r.x, b.x - r.x}), std::min({lo.y, a.y - r.y, b.y - r.y}),
+          std::min({lo.z, a.z - r.z, b.z - r.z})};
+    hi = {std::max({hi.x, a.x + r.x, b.x + r.x}), std::max({hi.y, a.y + r.y, b.y + r.y}),
+          std::max({hi.z, a.z + r.z, b.z + r.z})};
+  }
+  V3 pad{3 * cell, 3 * cell, 3 * cell};
+  m.lo = lo - pad;
+  m.hi = hi + pad;
+  m.cell = cell;
+}
+
+struct PersonLook {
+  int top, skin, legs, shoes, eyes, hair;
+  float girth = 1;  // how broad the trunk is
+  float limb = 1;   // how thick the limbs are
+  bool legsShown = true;
+};
+
+// Legs from the hips to the shoes, each bent by its own bone.
+void Legs(ModelDef& m, const PersonLook& p) {
+  auto& s = m.shapes;
+  for (int side = -1; side <= 1; side += 2) {
+    float x = static_cast<float>(side);
+    int bone = side < 0 ? kPLegL : kPLegR;
+    float t = p.limb;
+    s.push_back(Cap({0.11f * x, 1.0f, 0}, {0.115f * x, 0.55f, 0.01f}, 0.085f * t, 0.06f * t, p.legs,
+                    bone, 0.03f));
+    s.push_back(Cap({0.115f * x, 0.55f, 0.01f}, {0.115f * x, 0.1f, -0.01f}, 0.06f * t, 0.042f * t,
+                    p.legs, bone, 0.02f));
+    s.push_back(Ell({0.115f * x, 0.05f, 0.045f}, {0.05f, 0.048f, 0.125f}, p.shoes, bone, 0.02f));
+  }
+}
+
+// The trunk, shoulders and neck of a man 1.9 m tall.
+void Trunk(ModelDef& m, const PersonLook& p) {
+  auto& s = m.shapes;
+  float g = p.girth;
+  s.push_back(Ell({0, 1.0f, 0}, {0.17f * g, 0.11f, 0.115f * g}, p.legs, kPBody, 0.02f));
+  s.push_back(Ell({0, 1.17f, 0}, {0.165f * g, 0.17f, 0.11f * g}, p.top, kPBody, 0.06f));
+  s.push_back(Ell({0, 1.39f, 0.005f}, {0.2f * g, 0.16f, 0.12f * g}, p.top, kPBody, 0.06f));
+  s.push_back(
+      Cap({-0.24f, 1.515f, 0}, {0.24f, 1.515f, 0}, 0.065f * g, 0.065f * g, p.top, kPBody, 0.06f));
+  s.push_back(Cap({0, 1.53f, 0}, {0, 1.69f, 0.015f}, 0.055f, 0.05f, p.skin, kPHead, 0.03f));
+}
+
+// Arms hanging from the shoulders, with a hand of four fingers and a thumb.
+void Arms(ModelDef& m, const PersonLook& p, int sleeve, float reach = 1, int nails = -1) {
+  auto& s = m.shapes;
+  for (int side = -1; side <= 1; side += 2) {
+    float x = static_cast<float>(side);
+    int bone = side < 0 ? kPArmL : kPArmR;
+    float t = p.limb;
+    V3 sh{0.27f * x, 1.53f, 0}, el{0.30f * x, 1.53f - 0.29f * reach, 0.0f},
+        wr{0.305f * x, 1.53f - 0.55f * reach, 0.035f};
+    s.push_back(Cap(sh, el, 0.056f * t, 0.044f * t, sleeve, bone, 0.03f));
+    s.push_back(Cap(el, wr, 0.044f * t, 0.034f * t, sleeve, bone, 0.02f));
+    V3 palm = wr + V3{0.002f * x, -0.06f, 0.005f};
+    s.push_back(
+        Cap(wr + V3{0, 0.01f, 0}, wr - V3{0, 0.02f, 0}, 0.025f, 0.026f, p.skin, bone, 0.01f));
+    s.push_back(Ell(palm, {0.02f, 0.045f, 0.04f}, p.skin, bone, 0.012f));
+    float fl = reach > 1.2f ? 0.13f : 0.075f;
+    for (int f = 0; f < 4; ++f) {
+      float dz = -0.027f + static_cast<float>(f) * 0.018f;
+      float len = (f == 0 || f == 3 ? 0.85f : 1.f) * fl;
+      V3 a = palm + V3{0.002f * x, -0.035f, dz};
+      V3 b = a + V3{0.006f * x, -len, dz * 0.2f + 0.01f};
+      s.push_back(Cap(a, b, 0.0105f * t, 0.0085f * t, p.skin, bone, 0.006f));
+      if (nails >= 0)
+        s.push_back(Cap(b, b + V3{0.004f * x, -0.035f, 0.012f}, 0.008f, 0.002f, nails, bone, 0));
+    }
+    s.push_back(Cap(palm + V3{-0.004f * x, 0.01f, 0.035f}, palm + V3{-0.008f * x, -0.045f, 0.06f},
+                    0.011f, 0.009f, p.skin, bone, 0.008f));
+  }
+}
+
+// A face: skull, jaw, brow, nose, ears, shallow sockets with the eyes in them.
+void Head(ModelDef& m, const PersonLook& p, float socket = 0.022f) {
+  auto& s = m.shapes;
+  const int S = p.skin;
+  s.push_back(Ell({0, 1.785f, 0.0f}, {0.09f, 0.115f, 0.105f}, S, kPHead, 0.02f));
+  s.push_back(Ell({0, 1.70f, 0.035f}, {0.068f, 0.062f, 0.075f}, S, kPHead, 0.04f));
+  s.push_back(
+      Cap({-0.058f, 1.822f, 0.088f}, {0.058f, 1.822f, 0.088f}, 0.018f, 0.018f, S, kPHead, 0.02f));
+  s.push_back(Cap({0, 1.81f, 0.1f}, {0, 1.755f, 0.128f}, 0.011f, 0.018f, S, kPHead, 0.012f));
+  for (float x : {-1.f, 1.f})
+    s.push_back(Ell({0.09f * x, 1.77f, -0.005f}, {0.014f, 0.03f, 0.02f}, S, kPHead, 0.012f));
+  s.push_back(Carve(
+      Cap({-0.025f, 1.712f, 0.108f}, {0.025f, 1.712f, 0.108f}, 0.006f, 0.006f, S, kPHead, 0.006f)));
+  for (float x : {-1.f, 1.f})
+    s.push_back(Carve(Sph({0.045f * x, 1.797f, 0.108f}, socket, S, kPHead, 0.014f)));
+  s.push_back(Sph({-0.045f, 1.797f, 0.09f}, 0.019f, p.eyes, kPEyeL, 0));
+  s.push_back(Sph({0.045f, 1.797f, 0.09f}, 0.019f, p.eyes, kPEyeR, 0));
+}
+
+// The police man: a dark uniform with a belt, a badge and brass buttons, and a peaked cap.
+ModelDef PoliceMan() {
+  ModelDef m;
+  m.name = "police_man";
+  m.keep = 0.09f;
+  m.materials = {{"Uniform", {0.07f, 0.085f, 0.16f, 1}, "fabric", {4, 4}},
+                 {"Skin", {0.52f, 0.40f, 0.33f, 1}, "", {1, 1}, 0.08f},
+                 {"Trousers", {0.05f, 0.06f, 0.11f, 1}, "fabric", {4, 4}},
+                 {"Leather", {0.03f, 0.03f, 0.03f, 1}, "", {1, 1}, 0.5f},
+                 {"Eyes", {0.12f, 0.1f, 0.09f, 1}, "", {1, 1}, 0.9f},
+                 {"Hair", {0.16f, 0.11f, 0.08f, 1}, "", {1, 1}, 0.1f},
+                 Brass()};
+  PersonBones(m, 1);
+  PersonLook p{0, 1, 2, 3, 4, 5, 1.05f, 1.05f};
+  const int B = 6, L = 3, U = 0;
+  auto& s = m.shapes;
+  Legs(m, p);
+  Trunk(m, p);
+  s.push_back(Ell({0, 1.06f, 0}, {0.18f, 0.03f, 0.125f}, L, kPBody, 0.01f));
+  s.push_back(Box({0, 1.06f, 0.122f}, {0.03f, 0.022f, 0.01f}, 0.004f, B));
+  s.push_back(Ell({-0.1f, 1.43f, 0.118f}, {0.022f, 0.028f, 0.01f}, B, kPBody, 0.005f));
+  for (int i = 0; i < 4; ++i)
+    s.push_back(Sph({0, 1.15f + 0.09f * static_cast<float>(i), 0.113f}, 0.009f, B, kPBody, 0));
+  s.push_back(Cap({-0.06f, 1.56f, 0.04f}, {0.06f, 1.56f, 0.04f}, 0.03f, 0.03f, U, kPBody, 0.04f));
+  for (float x : {-1.f, 1.f})
+    s.push_back(Box({0.2f * x, 1.585f, 0}, {0.07f, 0.008f, 0.04f}, 0.006f, U));
+  Arms(m, p, U);
+  Head(m, p);
+  s.push_back(Ell({0, 1.80f, -0.03f}, {0.094f, 0.08f, 0.09f}, 5, kPHead, 0.015f));
+  // The cap: band, crown wider than the band, a shiny peak and a badge.
+  s.push_back(Cap({0, 1.83f, -0.005f}, {0, 1.875f, -0.005f}, 0.1f, 0.1f, U, kPHead, 0.01f));
+  s.push_back(Ell({0, 1.895f, -0.01f}, {0.12f, 0.035f, 0.13f}, U, kPHead, 0.02f));
+  s.push_back(Ell({0, 1.835f, 0.1f}, {0.088f, 0.01f, 0.07f}, L, kPHead, 0.005f));
+  s.push_back(Ell({0, 1.87f, 0.1f}, {0.018f, 0.02f, 0.008f}, B, kPHead, 0.004f));
+  ScaleAndFit(m, 1, 0.009f);
+  return m;
+}
+
+// The figure left standing after the police man fell: a tall, gaunt man in a long grey coat, his
+// face grey, a wound on the brow, his eyes sunk deep and gone dark red.
+ModelDef StandingMan() {
+  ModelDef m;
+  m.name = "standing_man";
+  m.keep = 0.09f;
+  m.materials = {{"Coat", {0.20f, 0.21f, 0.22f, 1}, "fabric", {4, 4}},
+                 {"Skin", {0.42f, 0.42f, 0.40f, 1}, "", {1, 1}, 0.05f},
+                 {"Trousers", {0.12f, 0.12f, 0.13f, 1}, "fabric", {4, 4}},
+                 {"Shoes", {0.04f, 0.035f, 0.03f, 1}, "", {1, 1}, 0.3f},
+                 {"Eyes", {0.22f, 0.02f, 0.02f, 1}, "", {1, 1}, 1.0f, {0.22f, 0.02f, 0.02f}},
+                 {"Hair", {0.06f, 0.055f, 0.05f, 1}, "", {1, 1}, 0.1f},
+                 {"Wound", {0.3f, 0.02f, 0.02f, 1}, "", {1, 1}, 0.7f, {0.12f, 0.01f, 0.01f}}};
+  PersonBones(m, 1);
+  PersonLook p{0, 1, 2, 3, 4, 5, 0.9f, 0.9f};
+  auto& s = m.shapes;
+  Trunk(m, p);
+  // The coat hangs from the shoulders to below the knees, open a little at the front; the legs
+  // come after its hem is cut, so that the cut leaves them whole.
+  s.push_back(Cap({0, 1.4f, -0.01f}, {0, 0.42f, -0.02f}, 0.17f, 0.24f, 0, kPBody, 0.04f));
+  s.push_back(Carve(Box({0, 0.64f, 0.25f}, {0.03f, 0.24f, 0.06f}, 0.01f, 0, 0.02f)));
+  s.push_back(Carve(Cap({0, 0.3f, 0}, {0, 0.0f, 0}, 0.4f, 0.4f, 0, kPBody, 0.04f)));
+  Legs(m, p);
+  s.push_back(Cap({-0.08f, 1.56f, 0.03f}, {0.08f, 1.56f, 0.03f}, 0.045f, 0.045f, 0, kPBody, 0.04f));
+  Arms(m, p, 0, 1.08f);
+  Head(m, p, 0.027f);
+  s.push_back(Carve(Sph({-0.06f, 1.73f, 0.09f}, 0.025f, 1, kPHead, 0.03f)));
+  s.push_back(Carve(Sph({0.06f, 1.73f, 0.09f}, 0.025f, 1, kPHead, 0.03f)));
+  s.push_back(Ell({0, 1.83f, -0.025f}, {0.092f, 0.07f, 0.092f}, 5, kPHead, 0.015f));
+  s.push_back(Ell({0.03f, 1.845f, 0.085f}, {0.025f, 0.012f, 0.02f}, 6, kPHead, 0.01f));
+  ScaleAndFit(m, 1, 0.009f);
+  return m;
+}
+
+// The wife: a pale night dress to the floor, bare feet, long dark hair down her back.
+ModelDef Wife() {
+  ModelDef m;
+  m.name = "wife";
+  m.keep = 0.075f;
+  m.materials = {{"Dress", {0.52f, 0.54f, 0.56f, 1}, "fabric", {3, 3}, 0, {0.02f, 0.025f, 0.03f}},
+                 {"Skin", {0.50f, 0.52f, 0.54f, 1}, "", {1, 1}, 0.06f},
+                 {"Eyes", {0.03f, 0.03f, 0.04f, 1}, "", {1, 1}, 1.0f},
+                 {"Hair", {0.05f, 0.04f, 0.035f, 1}, "", {1, 1}, 0.2f}};
+  const float k = 0.933f / 1.028f;
+  PersonBones(m, k);
+  PersonLook p{0, 1, 1, 1, 2, 3, 0.85f, 0.82f};
+  auto& s = m.shapes;
+  Legs(m, p);
+  Trunk(m, p);
+  s.push_back(Cap({0, 1.42f, 0}, {0, 0.07f, 0}, 0.15f, 0.27f, 0, kPBody, 0.06f));
+  for (int i = 0; i < 7; ++i) {
+    float a = 0.3f + static_cast<float>(i) * 0.9f;
+    V3 dir{std::sin(a), 0, std::cos(a)};
+    s.push_back(Cap(dir * 0.25f + V3{0, 0.08f, 0}, dir * 0.14f + V3{0, 1.1f, 0}, 0.035f, 0.015f, 0,
+                    kPBody, 0.05f));
+  }
+  s.push_back(Carve(Box({0, -0.25f, 0}, {0.6f, 0.26f, 0.6f}, 0, 0, 0.02f)));  // the hem
+  Arms(m, p, 0, 1.02f);
+  Head(m, p);
+  // Long hair over the skull, down the back to the shoulder blades.
+  s.push_back(Ell({0, 1.80f, -0.02f}, {0.1f, 0.11f, 0.105f}, 3, kPHead, 0.015f));
+  s.push_back(Ell({0, 1.6f, -0.09f}, {0.12f, 0.2f, 0.05f}, 3, kPHead, 0.05f));
+  for (float x : {-1.f, 1.f})
+    s.push_back(Cap({0.085f * x, 1.78f, 0.03f}, {0.1f * x, 1.56f, -0.02f}, 0.025f, 0.035f, 3,
+                    kPHead, 0.03f));
+  ScaleAndFit(m, k, 0.0085f);
+  return m;
+}
+
+// The kid: a striped jumper, short trousers over long socks, a big head with a mop of hair.
+ModelDef Kid() {
+  ModelDef m;
+  m.name = "kid";
+  m.keep = 0.1f;
+  m.materials = {{"Jumper", {0.55f, 0.26f, 0.17f, 1}, "fabric", {5, 5}},
+                 {"Skin", {0.62f, 0.50f, 0.42f, 1}, "", {1, 1}, 0.06f},
+                 {"Trousers", {0.16f, 0.18f, 0.26f, 1}, "fabric", {5, 5}},
+                 {"Shoes", {0.08f, 0.05f, 0.04f, 1}, "", {1, 1}, 0.3f},
+                 {"Eyes", {0.06f, 0.05f, 0.05f, 1}, "", {1, 1}, 0.9f},
+                 {"Hair", {0.30f, 0.19f, 0.10f, 1}, "", {1, 1}, 0.1f},
+                 {"Stripe", {0.66f, 0.62f, 0.50f, 1}, "fabric", {5, 5}}};
+  const float k = 0.667f / 1.028f;
+  PersonBones(m, k);
+  PersonLook p{0, 1, 2, 3, 4, 5, 1.0f, 1.15f};
+  auto& s = m.shapes;
+  Legs(m, p);
+  Trunk(m, p);
+  // Pale bands around the jumper: the nearest shape gives the colour, so thin rings of the
+  // stripe's material over the trunk make stripes.
+  for (int i = 0; i < 4; ++i) {
+    float y = 1.12f + 0.1f * static_cast<float>(i);
+    s.push_back(Ell({0, y, 0.003f}, {0.19f + 0.02f * static_cast<float>(i == 3), 0.028f, 0.125f}, 6,
+                    kPBody, 0.01f));
+  }
+  Arms(m, p, 0);
+  size_t head = s.size();
+  Head(m, p);
+  s.push_back(Ell({0, 1.825f, -0.015f}, {0.1f, 0.09f, 0.1f}, 5, kPHead, 0.02f));
+  s.push_back(Sph({0.03f, 1.895f, 0.02f}, 0.05f, 5, kPHead, 0.03f));
+  s.push_back(Sph({-0.05f, 1.88f, 0.045f}, 0.04f, 5, kPHead, 0.03f));
+  // A child's head is big for his body.
+  Grow(s, head, {0, 1.69f, 0}, 1.3f);
+  ScaleAndFit(m, k, 0.007f);
+  return m;
+}
+
+// The kid's monster form: the kid's rig stretched thin and grey, arms that hang to the shins
+// with long nails, the jumper in rags, and a wrong face: no nose, the mouth a tall split full of
+// teeth, a third socket high on the brow, eyes that glow far back, and horns.
+ModelDef KidMonster() {
+  ModelDef m;
+  m.name = "kid_monster";
+  m.keep = 0.1f;
+  m.materials = {{"Skin", {0.30f, 0.31f, 0.27f, 1}, "plaster", {2, 2}, 0.12f},
+                 {"Rags", {0.16f, 0.08f, 0.06f, 1}, "fabric", {5, 5}},
+                 {"Mouth", {0.12f, 0.015f, 0.015f, 1}, "", {1, 1}, 0.6f},
+                 {"Teeth", {0.55f, 0.52f, 0.42f, 1}, "", {1, 1}, 0.5f},
+                 {"Eyes", {0.5f, 0.05f, 0.02f, 1}, "", {1, 1}, 1.0f, {0.9f, 0.12f, 0.05f}},
+                 {"Horn", {0.11f, 0.09f, 0.08f, 1}, "", {1, 1}, 0.35f}};
+  const float k = 0.75f / 1.028f;
+  PersonBones(m, k);
+  PersonLook p{1, 0, 0, 0, 4, 5, 0.75f, 0.62f};
+  const int S = 0, R = 1, M = 2, T = 3, E = 4, H = 5;
+  auto& s = m.shapes;
+  // Thin legs bent at the knee, long bare feet.
+  for (int side = -1; side <= 1; side += 2) {
+    float x = static_cast<float>(side);
+    int bone = side < 0 ? kPLegL : kPLegR;
+    s.push_back(
+        Cap({0.11f * x, 1.0f, 0}, {0.13f * x, 0.55f, 0.09f}, 0.06f, 0.035f, S, bone, 0.03f));
+    s.push_back(
+        Cap({0.13f * x, 0.55f, 0.09f}, {0.12f * x, 0.08f, -0.04f}, 0.035f, 0.025f, S, bone, 0.02f));
+    s.push_back(
+        Cap({0.12f * x, 0.05f, -0.06f}, {0.13f * x, 0.025f, 0.13f}, 0.03f, 0.02f, S, bone, 0.03f));
+    for (int t = -1; t <= 1; ++t)
+      s.push_back(Cap({(0.13f + 0.02f * static_cast<float>(t)) * x, 0.025f, 0.13f},
+                      {(0.13f + 0.03f * static_cast<float>(t)) * x, 0.012f, 0.19f}, 0.012f, 0.004f,
+                      T, bone, 0.006f));
+  }
+  // A gaunt trunk: the ribs show, the belly is hollow, the back is hunched.
+  s.push_back(Ell({0, 1.0f, 0}, {0.14f, 0.1f, 0.1f}, S, kPBody, 0.02f));
+  s.push_back(Cap({0, 1.05f, 0.0f}, {0, 1.3f, 0.0f}, 0.085f, 0.1f, S, kPBody, 0.06f));
+  s.push_back(Ell({0, 1.38f, -0.01f}, {0.17f, 0.15f, 0.11f}, S, kPBody, 0.06f));
+  s.push_back(Sph({0, 1.46f, -0.09f}, 0.11f, S, kPBody, 0.08f));
+  for (int i = 0; i < 4; ++i) {
+    float y = 1.27f + 0.05f * static_cast<float>(i);
+    s.push_back(Ell({0, y, 0.015f}, {0.165f, 0.012f, 0.105f}, S, kPBody, 0.015f));
+  }
+  s.push_back(Cap({-0.25f, 1.51f, -0.02f}, {0.25f, 1.51f, -0.02f}, 0.05f, 0.05f, S, kPBody, 0.06f));
+  // What is left of the kid's jumper: a torn band round the chest and a rag at the hips.
+  s.push_back(Ell({0, 1.42f, -0.01f}, {0.185f, 0.06f, 0.125f}, R, kPBody, 0.01f));
+  s.push_back(Carve(Sph({0.07f, 1.37f, 0.13f}, 0.05f, R, kPBody, 0.01f)));
+  s.push_back(Ell({0, 0.98f, 0}, {0.155f, 0.07f, 0.115f}, R, kPBody, 0.01f));
+  s.push_back(Carve(Sph({-0.1f, 0.92f, 0.1f}, 0.06f, R, kPBody, 0.01f)));
+  // The neck thrust forward.
+  s.push_back(Cap({0, 1.5f, -0.02f}, {0, 1.69f, 0.04f}, 0.045f, 0.035f, S, kPHead, 0.03f));
+  Arms(m, p, S, 1.75f, T);
+  // The head: long and narrow, a brow ridge, no nose, a tall mouth split open with teeth.
+  s.push_back(Ell({0, 1.80f, 0.0f}, {0.08f, 0.14f, 0.1f}, S, kPHead, 0.02f));
+  s.push_back(Ell({0, 1.68f, 0.04f}, {0.06f, 0.08f, 0.07f}, S, kPHead, 0.04f));
+  s.push_back(
+      Cap({-0.06f, 1.835f, 0.085f}, {0.06f, 1.835f, 0.085f}, 0.022f, 0.022f, S, kPHead, 0.02f));
+  for (float x : {-1.f, 1.f})
+    s.push_back(Carve(Sph({0.042f * x, 1.80f, 0.1f}, 0.028f, S, kPHead, 0.012f)));
+  s.push_back(Carve(Sph({0.012f, 1.885f, 0.09f}, 0.02f, S, kPHead, 0.012f)));
+  s.push_back(Sph({-0.042f, 1.80f, 0.078f}, 0.013f, E, kPEyeL, 0));
+  s.push_back(Sph({0.042f, 1.80f, 0.078f}, 0.013f, E, kPEyeR, 0));
+  s.push_back(Sph({0.012f, 1.885f, 0.075f}, 0.009f, E, kPHead, 0));
+  s.push_back(Carve(Ell({0, 1.68f, 0.1f}, {0.03f, 0.085f, 0.04f}, M, kPHead, 0.01f)));
+  s.push_back(Ell({0, 1.68f, 0.065f}, {0.025f, 0.075f, 0.02f}, M, kPHead, 0.005f));
+  for (int i = 0; i < 6; ++i) {
+    float y = 1.625f + 0.022f * static_cast<float>(i);
+    for (float x : {-1.f, 1.f})
+      s.push_back(Cap({0.03f * x, y, 0.085f}, {0.012f * x, y - 0.006f, 0.095f}, 0.006f, 0.002f, T,
+                      kPHead, 0));
+  }
+  // Horns curving back from the temples.
+  for (float x : {-1.f, 1.f}) {
+    V3 a{0.055f * x, 1.9f, 0.02f}, b{0.085f * x, 1.99f, -0.03f}, c{0.09f * x, 2.03f, -0.12f},
+        d{0.075f * x, 2.0f, -0.2f};
+    s.push_back(Cap(a, b, 0.024f, 0.018f, H, kPHead, 0.015f));
+    s.push_back(Cap(b, c, 0.018f, 0.011f, H, kPHead, 0.004f));
+    s.push_back(Cap(c, d, 0.011f, 0.003f, H, kPHead, 0.003f));
+  }
+  ScaleAndFit(m, k, 0.0075f);
+  return m;
+}
+
 std::vector<std::function<ModelDef()>> AllModels() {
-  return {OldWoman, Bed, ChestBody, ChestLid, Wardrobe, Table, Chair, DoorLeaf, DoorFrame};
+  return {OldWoman, Bed,       ChestBody, ChestLid,    Wardrobe, Table, Chair,
+          DoorLeaf, DoorFrame, PoliceMan, StandingMan, Wife,     Kid,   KidMonster};
 }
 
 }  // namespace
