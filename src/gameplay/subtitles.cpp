@@ -10,7 +10,6 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 #include "platform/ui/ui_builder.h"
-#include "platform/ui/ui_system.h"
 
 namespace wh {
 
@@ -69,8 +68,8 @@ Subtitles* Subtitles::Build(GameObject* parent) {
   br->pivot = {0.5f, 0};
   br->sizeDelta = {600, 48};
   br->anchoredPosition = {0, 44};
+  // A plain rectangle: the rounded panel sprite would stretch into points at a line's width.
   auto* img = back->AddComponent<Image>();
-  img->sprite = UISystem::Get().sprite("builtin:panel");
   img->color = {0, 0, 0, 0.72f};
   img->raycastTarget = false;
   GameObject* line = AddRectChild(back, "Line", {0, 0}, {1, 1});

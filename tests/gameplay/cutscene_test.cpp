@@ -315,6 +315,30 @@ TEST_F(StoryTest, ACutsceneHoldsHerChaseAndSheGoesOnAfterIt) {
   }
 }
 
+// Each cutscene ends in black; the game comes back under it, not a black screen for good.
+TEST_F(StoryTest, NoCutsceneLeavesTheScreenBlackAfterItsEnd) {
+  const char* cutscenes_[] = {"PoliceCutscene", "WifeCutscene", "KidCutscene", "FinalCutscene"};
+  for (bool skip : {false, true})
+    for (const char* name : cutscenes_) {
+      SCOPED_TRACE(std::string(name) + (skip ? " skipped" : " played out"));
+      LoadStory("true", 0);
+      Frames(1);
+      TypeRegistry::Call(cutscenes, name);
+      For(skip ? 2 : 30);
+      if (skip) Timeline(name)->Skip();
+      Frames(1);
+      ASSERT_FALSE(Shown(name));
+      EXPECT_LT(Obj("Subtitles/CutsceneFade")->GetComponent<CanvasGroup>()->alpha, 0.01f);
+      EXPECT_EQ(Obj("HUD")->GetComponent<CanvasGroup>()->alpha, 1.f);
+    }
+  // The intro hands over to the game's own fade.
+  LoadStory(std::nullopt, -1);
+  Frames(1);
+  For(30);
+  ASSERT_FALSE(Shown("Intro"));
+  EXPECT_LT(Obj("Subtitles/CutsceneFade")->GetComponent<CanvasGroup>()->alpha, 0.01f);
+}
+
 TEST_F(StoryTest, SubtitlesShowEachLineOnADarkBackingUnlessSwitchedOff) {
   LoadStory("true", 0);
   Frames(1);
