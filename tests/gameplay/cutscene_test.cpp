@@ -278,6 +278,48 @@ INSTANTIATE_TEST_SUITE_P(
                       PauseKeyCase{"KidByRemappedP", "KidCutscene", "KidCutscene", "P", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The same in the house a new game opens: its intro hides the in-game UI that carries the key.
+TEST_F(StoryTest, TheHousesIntroPausesByThePauseKeyAndHoldsHer) {
+  if (AdMediation& ads = engine->service<AdMediation>(); !ads.initialized())
+    ads.settings.interstitial.fillRate = 0;
+  MainMenu::i = -1;
+  LoadError err;
+  ASSERT_TRUE(engine->scenes().LoadNow("House", &err)) << err.ToString();
+  gc = Obj("Game")->GetComponent<GameControll>();
+  Frames(2);
+  ASSERT_TRUE(Shown("Intro"));
+  ASSERT_FALSE(Shown("HUD"));
+  EXPECT_TRUE(gc->enemy->held());
+  InputDevices& devices = engine->service<InputDevices>();
+  auto escape = [&] {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    devices.HandleSdlEvent(e);
+    Frames(1);
+    e.type = SDL_KEYUP;
+    devices.HandleSdlEvent(e);
+    Frames(1);
+  };
+  For(2);
+  TimelinePlayer* intro = Timeline("Intro");
+  double at = intro->time;
+  escape();
+  ASSERT_TRUE(gc->pause);
+  EXPECT_TRUE(Shown("HUD/PausePanel"));
+  Frames(60);
+  EXPECT_NEAR(intro->time, at, 0.05);
+  escape();
+  EXPECT_FALSE(gc->pause);
+  EXPECT_FALSE(Shown("HUD"));
+  For(1);
+  EXPECT_TRUE(Shown("Intro"));
+  EXPECT_GT(intro->time, at + 0.9);
+  Timeline("Intro")->Skip();
+  Frames(1);
+  EXPECT_FALSE(gc->enemy->held());
+}
+
 // She is after the player, in reach, when a cutscene starts: during it she neither moves, hears,
 // sees nor kills; after its end (or its skip) she goes on from where she was.
 TEST_F(StoryTest, ACutsceneHoldsHerChaseAndSheGoesOnAfterIt) {
