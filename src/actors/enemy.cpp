@@ -86,11 +86,11 @@ void Enemy::Start() {
 void Enemy::HashState(StateHasher& h) const {
   h.Add(seePlayer).Add(chasePlayer).Add(searchPlayer).Add(searchState).Add(wpID);
   h.Add(catchPlayerState).Add(lastSawPoint).Add(magnit).Add(broken_);
-  h.Add(playerHidePlace.get() != nullptr).Add(runningSequences());
+  h.Add(playerHidePlace.get() != nullptr).Add(runningSequences()).Add(holds_);
 }
 
 void Enemy::Update() {
-  if (broken_) return;
+  if (broken_ || held()) return;
   SearchPlayer();
   CatchingPlayer();
   DoorCheck();
@@ -170,7 +170,9 @@ void Enemy::SearchPlayer() {
 }
 
 TimedSequence Enemy::WaitLostTime() {
+  OwnMark mark = Mark();
   co_await Wait(lostTime);
+  if (float owed = Owed(mark, lostTime); owed > 0) co_await WaitOwn(owed);
   lastSawPoint = Snap(player->transform().position(), 1);
   chasePlayer = false;
 }
@@ -307,7 +309,9 @@ void Enemy::CheckLastPoint() {
 }
 
 TimedSequence Enemy::WaitPatrolTime(int state) {
+  OwnMark mark = Mark();
   co_await Wait(patrolTime);
+  if (float owed = Owed(mark, patrolTime); owed > 0) co_await WaitOwn(owed);
   if (state == 1) lastSawPoint = Vec3::zero();
   ResetSearchStates();
 }
@@ -352,7 +356,9 @@ void Enemy::CheckHidePlace() {
 }
 
 TimedSequence Enemy::WaitOnHidePlace() {
+  OwnMark mark = Mark();
   co_await Wait(wayPointWaitTime);
+  if (float owed = Owed(mark, wayPointWaitTime); owed > 0) co_await WaitOwn(owed);
   if (player->hidePlace && player->hidePlace.get() == playerHidePlace.get()) {
     catchPlayerState = 3;
   } else {
@@ -364,15 +370,62 @@ TimedSequence Enemy::WaitOnHidePlace() {
 // ---- called from outside ----
 
 void Enemy::CallEnemy(Vec3 pos) {
-  if (seePlayer) return;
+  if (seePlayer || held()) return;
   lastSawPoint = Snap(pos, 1);
   searchState = 0;
 }
 
 void Enemy::SendHidePlace() {
+  if (held()) return;
   lastSawPoint = Vec3::zero();
   playerHidePlace = player->hidePlace;
   if (playerHidePlace) Log::Infof("Enemy: saw the player hide in {}", playerHidePlace->name());
+}
+
+void Enemy::Hold(bool on) {
+  if (!on && holds_ == 0) return;
+  holds_ += on ? 1 : -1;
+  if (on && holds_ == 1) {
+    heldSince_ = engine().time();
+    // The agent keeps its path and the animator its place in the clip: both stand still.
+    if (agent) {
+      agentSpeed_ = agent->speed;
+      agent->speed = 0;
+    }
+    if (animator) {
+      animatorSpeed_ = animator->speed;
+      animator->speed = 0;
+    }
+    Log::Info("Enemy: held");
+  } else if (!on && holds_ == 0) {
+    heldSeconds_ += engine().time() - heldSince_;
+    if (agent) agent->speed = agentSpeed_;
+    if (animator) animator->speed = animatorSpeed_;
+    Log::Info("Enemy: released");
+  }
+}
+
+double Enemy::HeldSeconds() const {
+  return heldSeconds_ + (held() ? engine().time() - heldSince_ : 0);
+}
+
+Enemy::OwnMark Enemy::Mark() const {
+  return {engine().time(), HeldSeconds()};
+}
+
+float Enemy::Owed(OwnMark mark, float seconds) const {
+  double own = (engine().time() - mark.time) - (HeldSeconds() - mark.held);
+  double owed = seconds - own;
+  return owed > 1e-4 ? static_cast<float>(owed) : 0.f;
+}
+
+TimedSequence Enemy::WaitOwn(float seconds) {
+  for (float left = seconds; left > 0;) {
+    if (held()) co_await WaitUntil([this] { return !held(); });
+    OwnMark mark = Mark();
+    co_await Wait(left);
+    left = Owed(mark, left);
+  }
 }
 
 void Enemy::RestartEnemyStats() {

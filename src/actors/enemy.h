@@ -66,6 +66,10 @@ class Enemy : public Component {
   void CallEnemy(Vec3 pos);
   // The player was seen getting into a hiding place.
   void SendHidePlace();
+  // Held (a cutscene plays): she neither sees, hears, moves, opens doors nor kills, her pose
+  // and her waits stand still; released, she goes on from where she was. Holds nest.
+  void Hold(bool on);
+  bool held() const { return holds_ > 0; }
   // Ends any catch and sends her on a fresh patrol: stops her sequences, clears the catch and
   // what she knew of the player.
   void RestartEnemyStats();
@@ -87,11 +91,23 @@ class Enemy : public Component {
   TimedSequence WaitLostTime();
   TimedSequence WaitPatrolTime(int state);
   TimedSequence WaitOnHidePlace();
+  // Her own time is scaled time less the time she is held. A wait of `seconds` begun at `mark`
+  // owes what a hold took of it: `Owed` says how much, WaitOwn waits it out.
+  struct OwnMark {
+    double time = 0, held = 0;
+  };
+  OwnMark Mark() const;
+  float Owed(OwnMark mark, float seconds) const;
+  TimedSequence WaitOwn(float seconds);
 
  private:
   Vec3 Snap(Vec3 p, float radius) const;
   void StepBackForTheBlow(float maxStep);
+  double HeldSeconds() const;
   bool broken_ = false;  // a required reference is missing: the enemy stands
+  int holds_ = 0;
+  double heldSince_ = 0, heldSeconds_ = 0;
+  float agentSpeed_ = 0, animatorSpeed_ = 1;
   bool warnedWayPoints_ = false, warnedSteps_ = false;
 };
 

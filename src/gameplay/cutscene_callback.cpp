@@ -2,11 +2,13 @@
 
 #include <fmt/format.h>
 
+#include "actors/enemy.h"
 #include "actors/player_controller.h"
 #include "gameplay/cutscene_manager.h"
 #include "gameplay/game_controll.h"
 #include "gameplay/game_controller.h"
 #include "gameplay/sound_manager.h"
+#include "gameplay/subtitles.h"
 #include "platform/bridge/screen.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
@@ -75,6 +77,15 @@ void CutsceneCallback::OnEnable() {
   ShowSound(false);
   Torch(true);
   ShowSkipHint(false);
+  // Her model may be hidden by the cutscene; her behaviour is held here until its end.
+  if (GameControll* gc = Game(); gc && gc->enemy) {
+    held_ = gc->enemy;
+    held_->Hold(true);
+  }
+  if (Subtitles* s = Subtitles::current()) {
+    captionsHeld_ = s;
+    s->HoldCaptions(true);
+  }
 }
 
 void CutsceneCallback::OnDisable() {
@@ -85,6 +96,10 @@ void CutsceneCallback::OnDisable() {
   ShowSound(true);
   Torch(false);
   ShowSkipHint(false);
+  if (Enemy* e = held_.get()) e->Hold(false);
+  held_.reset();
+  if (Subtitles* s = captionsHeld_.get()) s->HoldCaptions(false);
+  captionsHeld_.reset();
   if (TimelinePlayer* d = subscribed_.get()) d->stopped.Remove(listener_);
   subscribed_.reset();
   listener_ = 0;
@@ -164,6 +179,9 @@ void CutsceneCallback::ShowSkipHint(bool on) {
 void CutsceneCallback::Update() {
   TimelinePlayer* d = director.get();
   if (!running_ || !d || !d->isPlaying()) return;
+  // The pause key pauses a cutscene as it pauses play, also where the in-game UI that carries
+  // the key is hidden (the intro); the pause holds the timeline, which runs on scaled time.
+  if (GameControll* gc = Game(); gc && gc->pausePanel) gc->ControllGame();
   bool canSkip = d->time >= kSkipAfter && engine().timeScale > 0;
   ShowSkipHint(canSkip);
   if (!canSkip || !SkipPressed()) return;

@@ -6,7 +6,9 @@
 //
 // After a second a cutscene can be skipped (the "Skip" button: Space or Return, or a tap that
 // lands on no control): the timeline jumps to its end, so its consequences run once, as if it
-// had played out. The pause holds it like the rest of the game (it runs on scaled time).
+// had played out. The pause key pauses it as it pauses play, and the pause holds it (it runs on
+// scaled time). While it plays she is held (she neither sees, hears, moves nor kills) and its
+// subtitle lines, which say what is heard, stand for the captions of its sounds.
 #include <vector>
 
 #include "gameplay/story_refs.h"
@@ -14,6 +16,9 @@
 #include "platform/core/component.h"
 
 namespace wh {
+
+class Enemy;
+class Subtitles;
 
 class CutsceneCallback : public Component {
  public:
@@ -37,6 +42,8 @@ class CutsceneCallback : public Component {
   void ShowSkipHint(bool on);
   int listener_ = 0;
   Ref<TimelinePlayer> subscribed_;
+  Ref<Enemy> held_;
+  Ref<Subtitles> captionsHeld_;
   bool running_ = false;
   StoryRefs refs_{this};
 };

@@ -267,7 +267,10 @@ void GameControll::AmbientChange() {
 }
 
 void GameControll::ControllGame() {
-  if (Input::Get().GetButtonDown("Pause")) PauseGame();
+  long frame = engine().frameCount();
+  if (!Input::Get().GetButtonDown("Pause") || pauseKeyFrame_ == frame) return;
+  pauseKeyFrame_ = frame;
+  PauseGame();
 }
 
 void GameControll::ConfigureApply() {
@@ -397,15 +400,43 @@ void GameControll::PauseGame() {
   if (pause) {
     pause = false;
     pausePanel->SetActive(false);
+    ShowPausePanelAlone(false);
     engine().timeScale = 1;
   } else {
     pause = true;
+    ShowPausePanelAlone(true);
     pausePanel->SetActive(true);
     engine().timeScale = 0;
     Cursor::visible = true;
     Cursor::lockState = CursorLockMode::None;
     Log::Info("Pause ");
   }
+}
+
+// The panel's layer is shown with its other parts hidden first (so none of them wakes), and
+// hidden again before they come back.
+void GameControll::ShowPausePanelAlone(bool on) {
+  if (!on) {
+    if (GameObject* layer = shownForPause_.get()) layer->SetActive(false);
+    for (Ref<GameObject>& o : hiddenForPause_)
+      if (o) o->SetActive(true);
+    shownForPause_.reset();
+    hiddenForPause_.clear();
+    return;
+  }
+  Transform* up = pausePanel->transform.parent();
+  GameObject* layer = up ? up->gameObject() : nullptr;
+  if (!layer || layer->activeSelf() || shownForPause_) return;
+  Transform* above = layer->transform.parent();
+  if (above && !above->gameObject()->activeInHierarchy()) return;
+  for (int i = 0; i < layer->transform.childCount(); ++i) {
+    GameObject* child = layer->transform.GetChild(i)->gameObject();
+    if (child == pausePanel.get() || !child->activeSelf()) continue;
+    child->SetActive(false);
+    hiddenForPause_.emplace_back(child);
+  }
+  shownForPause_ = layer;
+  layer->SetActive(true);
 }
 
 void GameControll::PauseSoundOff() {

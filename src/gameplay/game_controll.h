@@ -3,6 +3,7 @@
 // start), the torch, the danger ambience and the settings; and what follows a catch: the fade,
 // the interstitial, the days, the wake-up at the spawn point, the pause, the endings and the exit.
 #include <string>
+#include <vector>
 
 #include "platform/animation/animation.h"
 #include "platform/audio/audio_source.h"
@@ -87,6 +88,8 @@ class GameControll : public Component {
   void SetObjectsForTutorial();
   void TorchEnableDisable(bool isTorchEnable);
   void AmbientChange();
+  // The pause key: pauses or resumes, once a frame however many listen for it (the HUD's key and
+  // a playing cutscene, say).
   void ControllGame();
   void ConfigureApply();
 
@@ -115,7 +118,13 @@ class GameControll : public Component {
   void ShowDays();
   void HideUiWhileCaught();
   void FreePointer(bool free);
+  void ShowPausePanelAlone(bool on);
   EventList::ListenerId closedListener_ = 0;
+  long pauseKeyFrame_ = -1;
+  // While the intro hides the in-game UI, the pause panel shows alone in it: the UI shown for
+  // the pause, and its other parts that were hidden for it.
+  Ref<GameObject> shownForPause_;
+  std::vector<Ref<GameObject>> hiddenForPause_;
   bool uiHiddenForCatch_ = false;
   int settingsSavedShown_ = 0;
 };

@@ -1,12 +1,30 @@
 #include "gameplay/subtitles.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/preferences_store.h"
 #include "platform/core/registry.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
+#include "platform/ui/ui_builder.h"
 
 namespace wh {
+
+namespace {
+
+bool Matches(const std::string& pattern, const std::string& clip) {
+  if (!pattern.empty() && pattern.back() == '*')
+    return clip.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
+  return pattern == clip;
+}
+
+constexpr double kCaptionSeconds = 3;  // real time: a caption read in the pause panel goes too
+constexpr size_t kCaptionsShown = 2;
+
+}  // namespace
 
 WH_COMPONENT(Subtitles) {
   t.Field("label", &Subtitles::label)
@@ -17,8 +35,52 @@ WH_COMPONENT(Subtitles) {
       .Op("Refresh", &Subtitles::Refresh);
 }
 
+std::vector<Subtitles::Caption> Subtitles::DefaultCaptions() {
+  return {
+      {"jumpscare", "[A shriek close by]"},
+      {"whisper_*", "[Whispers]"},
+      {"creak_*", "[Floorboards creak]"},
+      {"enemy_step_*", "[Her footsteps]"},
+      {"door_open", "[A door opens]"},
+      {"door_close", "[A door shuts]"},
+      {"door_rattle", "[A door rattles]"},
+      {"death_cry", "[A cry]"},
+      {"hit", "[A heavy blow]"},
+      {"leg_break", "[Bones crack]"},
+      {"impact", "[Something falls]"},
+      {"unlock", "[A lock clicks open]"},
+  };
+}
+
 Subtitles* Subtitles::current() {
   return current_.get();
+}
+
+Subtitles* Subtitles::Build(GameObject* parent) {
+  GameObject* root = parent->engine().CreateObject("Subtitles", parent);
+  root->AddComponent<Canvas>()->sortingOrder = 110;  // over the HUD, under the panels
+  auto* sc = root->AddComponent<CanvasScaler>();
+  sc->referenceResolution = {1280, 720};
+  sc->matchWidthOrHeight = 0.5f;
+  PlaceRect(root, {0, 0}, {1, 1});
+  GameObject* back = AddRectChild(root, "Backing", {0.5f, 0}, {0.5f, 0});
+  RectTransform* br = back->GetComponent<RectTransform>();
+  br->pivot = {0.5f, 0};
+  br->sizeDelta = {600, 48};
+  br->anchoredPosition = {0, 44};
+  // A plain rectangle: the rounded panel sprite would stretch into points at a line's width.
+  auto* img = back->AddComponent<Image>();
+  img->color = {0, 0, 0, 0.72f};
+  img->raycastTarget = false;
+  GameObject* line = AddRectChild(back, "Line", {0, 0}, {1, 1});
+  line->GetComponent<RectTransform>()->sizeDelta = {-24, -8};
+  Text* text = AddLabel(line, "", 26);
+  text->color = {0.97f, 0.95f, 0.9f, 1};
+  back->SetActive(false);
+  auto* s = root->AddComponent<Subtitles>();
+  s->label = text;
+  s->backing = br;
+  return s;
 }
 
 bool Subtitles::Enabled() {
@@ -48,8 +110,79 @@ void Subtitles::Refresh() {
   Apply();
 }
 
+void Subtitles::HoldCaptions(bool on) {
+  if (!on && captionHolds_ == 0) return;
+  captionHolds_ += on ? 1 : -1;
+  if (captionHolds_ == 0 || captions_.empty()) return;
+  captions_.clear();
+  captionTimes_.clear();
+  Apply();
+}
+
+void Subtitles::Update() {
+  size_t before = captions_.size();
+  std::string newest = captions_.empty() ? std::string() : captions_.back();
+  UpdateCaptions();
+  bool changed = captions_.size() != before || (!captions_.empty() && captions_.back() != newest);
+  if (changed) Apply();
+}
+
+// Sounds that can be heard and have a caption.
+void Subtitles::UpdateCaptions() {
+  Audio* audio = engine().findService<Audio>();
+  if (!audio) return;
+  // Sounds started since the last look: the frame of the last look counts again (sounds started
+  // after this step in it), less those already seen then.
+  long frame = engine().frameCount();
+  long since = heardFrame_;
+  std::vector<const PlayRecord*> seenBefore = std::move(seen_);
+  seen_.clear();
+  heardFrame_ = frame;
+  for (const PlayRecord& r : audio->history())
+    if (r.frame == frame) seen_.push_back(&r);
+  double now = engine().realtime();
+  if (!Enabled() || captionHolds_ > 0) {
+    captions_.clear();
+    captionTimes_.clear();
+    return;
+  }
+  std::vector<PlayingSound> playing;
+  bool listed = false;
+  for (const PlayRecord& r : audio->history()) {
+    if (r.frame < since || std::find(seenBefore.begin(), seenBefore.end(), &r) != seenBefore.end())
+      continue;
+    const Caption* c = nullptr;
+    for (const Caption& k : captionTable)
+      if (Matches(k.clip, r.clip)) c = &k;
+    if (!c) continue;
+    if (!listed) playing = audio->playing();
+    listed = true;
+    // Far-off sounds that barely reach the ear are not captioned.
+    float loud = 0;
+    for (const PlayingSound& p : playing)
+      if (p.clip == r.clip) loud = std::max(loud, p.volume);
+    if (loud < 0.05f && !playing.empty()) continue;
+    if (!captions_.empty() && captions_.back() == c->text) {
+      captionTimes_.back() = now;
+      continue;
+    }
+    captions_.push_back(c->text);
+    captionTimes_.push_back(now);
+  }
+  while (!captions_.empty() &&
+         (now - captionTimes_.front() > kCaptionSeconds || captions_.size() > kCaptionsShown)) {
+    captions_.erase(captions_.begin());
+    captionTimes_.erase(captionTimes_.begin());
+  }
+}
+
 void Subtitles::Apply() {
-  shown_ = Enabled() ? line_ : std::string();
+  shown_.clear();
+  if (Enabled()) {
+    for (const std::string& c : captions_) shown_ += c + "\n";
+    if (line_.empty() && !shown_.empty()) shown_.pop_back();
+    shown_ += line_;
+  }
   Text* l = label.get();
   RectTransform* b = backing.get();
   if (!l || !b) return;
@@ -59,19 +192,30 @@ void Subtitles::Apply() {
   float scale = Scale();
   l->text = shown_;
   l->fontSize = std::max(8, static_cast<int>(std::lround(fontSize * scale)));
-  // The backing fits the line: its width from the glyphs' advances, wrapped lines below.
-  float width = 0;
+  // The backing fits the text: its width from the glyphs' advances of the widest line, wrapped
+  // lines below.
   std::shared_ptr<Font> font = l->fontAsset();
-  for (unsigned char c : shown_)
-    if (c < 0x80)
-      width += font ? font->Advance(c, static_cast<float>(l->fontSize)) : l->fontSize * 0.55f;
-    else if ((c & 0xC0) != 0x80)
-      width += l->fontSize * 0.6f;
   float pad = 20 * scale;
   float inner = std::max(1.f, maxWidth - 2 * pad);
-  int lines = std::max(1, static_cast<int>(std::ceil(width / inner)));
+  float widest = 0;
+  int lines = 0;
+  size_t from = 0;
+  while (from <= shown_.size()) {
+    size_t to = std::min(shown_.find('\n', from), shown_.size());
+    float width = 0;
+    for (size_t i = from; i < to; ++i) {
+      auto c = static_cast<unsigned char>(shown_[i]);
+      if (c < 0x80)
+        width += font ? font->Advance(c, static_cast<float>(l->fontSize)) : l->fontSize * 0.55f;
+      else if ((c & 0xC0) != 0x80)
+        width += l->fontSize * 0.6f;
+    }
+    widest = std::max(widest, width);
+    lines += std::max(1, static_cast<int>(std::ceil(width / inner)));
+    from = to + 1;
+  }
   float lineHeight = font ? font->LineHeight(static_cast<float>(l->fontSize)) : l->fontSize * 1.2f;
-  b->sizeDelta = {std::min(width, inner) + 2 * pad, lines * lineHeight + pad};
+  b->sizeDelta = {std::min(widest, inner) + 2 * pad, lines * lineHeight + pad};
 }
 
 }  // namespace wh

@@ -12,13 +12,19 @@ WH_COMPONENT(SubtitlesToggle) {
 }
 
 void SubtitlesToggle::OnEnable() {
-  if (Text* t = stateText.get()) t->text = Subtitles::Enabled() ? "On" : "Off";
+  Update();
+}
+
+void SubtitlesToggle::Update() {
+  const char* state = Subtitles::Enabled() ? "On" : "Off";
+  if (Text* t = stateText.get(); t && t->text != state) t->text = state;
 }
 
 void SubtitlesToggle::Toggle() {
   GameController::ClickSound();
+  // The settings panel reads the store when it opens: the two switches agree.
   PreferencesStore::Get().SetInt("Subtitles", Subtitles::Enabled() ? 0 : 1);
-  OnEnable();
+  Update();
   if (Subtitles* s = Subtitles::current()) s->Refresh();
 }
 

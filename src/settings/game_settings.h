@@ -31,9 +31,8 @@ struct GameSettings {
   int frameRateCap = 60;  // 0: as fast as it goes
   bool showFps = false;
   // Accessibility
-  bool subtitles = true;
+  bool subtitles = true;  // the cutscenes' lines and the captions of key sounds
   float subtitleScale = 1;
-  bool captions = false;
   bool reduceShake = false;
   bool reduceHeadBob = false;
   bool highContrastHud = false;

@@ -6,6 +6,7 @@
 #include "actors/enemy.h"
 #include "actors/player_controller.h"
 #include "gameplay/game_controll.h"
+#include "gameplay/subtitles.h"
 #include "platform/animation/animation.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/audio_listener.h"
@@ -63,12 +64,6 @@ SpritePtr VignetteSprite() {
   return std::make_shared<Sprite>(n, n, std::move(px), "vignette");
 }
 
-bool Matches(const std::string& pattern, const std::string& clip) {
-  if (!pattern.empty() && pattern.back() == '*')
-    return clip.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
-  return pattern == clip;
-}
-
 }  // namespace
 
 WH_COMPONENT(SettingsApplier) {
@@ -109,20 +104,6 @@ void SettingsApplier::Awake() {
   gCurrent = this;
   settings = GameSettings::Load(PreferencesStore::Get());
   gc_ = GetComponent<GameControll>();
-  captionTable = {
-      {"jumpscare", "[A shriek close by]"},
-      {"whisper_*", "[Whispers]"},
-      {"creak_*", "[Floorboards creak]"},
-      {"enemy_step_*", "[Her footsteps]"},
-      {"door_open", "[A door opens]"},
-      {"door_close", "[A door shuts]"},
-      {"door_rattle", "[A door rattles]"},
-      {"death_cry", "[A cry]"},
-      {"hit", "[A heavy blow]"},
-      {"leg_break", "[Bones crack]"},
-      {"impact", "[Something falls]"},
-      {"unlock", "[A lock clicks open]"},
-  };
   if (gc_) ApplyDifficulty();
 }
 
@@ -156,6 +137,7 @@ void SettingsApplier::Start() {
     }
   }
   BuildOverlay();
+  if (!Subtitles::current()) Subtitles::Build(gameObject());
   // The window is left as the player (or --fullscreen) opened it until the setting is stored.
   if (PreferencesStore::Get().HasKey("Fullscreen")) Screen::fullScreen = settings.fullscreen;
   Apply();
@@ -209,11 +191,7 @@ void SettingsApplier::Apply() {
     brightness_->gameObject()->SetActive(b != 1);
   }
   if (fps_) fps_->gameObject()->SetActive(s.showFps);
-  if (captionText_ && !s.captions) {
-    captions_.clear();
-    captionTimes_.clear();
-    captionText_->transform().parent()->gameObject()->SetActive(false);
-  }
+  if (Subtitles* sub = Subtitles::current()) sub->Refresh();
 }
 
 // Calmer copies of the player's walk and hit clips are played instead of them.
@@ -272,7 +250,7 @@ void SettingsApplier::ApplyHud() {
   if (!hudContrast_) hudColors_.clear();
 }
 
-// Layers of their own: the brightness veil under the HUD, the vignette and captions over it,
+// Layers of their own: the brightness veil under the HUD, the vignette over it,
 // the frame rate over everything.
 void SettingsApplier::BuildOverlay() {
   Engine& e = engine();
@@ -298,17 +276,6 @@ void SettingsApplier::BuildOverlay() {
   vignette_->color = {0.55f, 0.02f, 0.02f, 0};
   vig->SetActive(false);
 
-  GameObject* cap = AddRectChild(over, "Captions", {0.5f, 1}, {0.5f, 1});
-  RectTransform* cr = cap->GetComponent<RectTransform>();
-  cr->sizeDelta = {620, 84};
-  cr->anchoredPosition = {0, -96};
-  cap->AddComponent<Image>()->color = {0, 0, 0, 0.6f};
-  cap->GetComponent<Image>()->raycastTarget = false;
-  GameObject* capText = AddRectChild(cap, "Text", {0, 0}, {1, 1});
-  captionText_ = AddLabel(capText, "", 22);
-  captionText_->color = {1, 1, 1, 1};
-  cap->SetActive(false);
-
   GameObject* top = layer("SettingsFps", 200);
   GameObject* f = AddRectChild(top, "Fps", {1, 1}, {1, 1});
   RectTransform* fr = f->GetComponent<RectTransform>();
@@ -323,7 +290,6 @@ void SettingsApplier::BuildOverlay() {
 void SettingsApplier::Update() {
   FocusPause();
   DangerCue();
-  UpdateCaptions();
   UpdateFps();
 }
 
@@ -332,12 +298,8 @@ void SettingsApplier::Update() {
 void SettingsApplier::FocusPause() {
   Input& in = Input::Get();
   if (in.GetFocusLost()) {
-    // Only where the pause panel can show (not under the intro, which hides the HUD): a pause
-    // nobody can see could not be left.
-    GameObject* panel = gc_ ? gc_->pausePanel.get() : nullptr;
-    Transform* above = panel ? panel->transform.parent() : nullptr;
-    bool showable = panel && (!above || above->gameObject()->activeInHierarchy());
-    if (showable && !gc_->pause) {
+    // Also under a cutscene: the pause panel shows there too and holds it.
+    if (gc_ && gc_->pausePanel && !gc_->pause) {
       gc_->PauseGame();
       pausedForFocus_ = true;
     }
@@ -389,54 +351,6 @@ void SettingsApplier::DangerCue() {
     heartbeat_->Pause();
   else if (Time::timeScale() > 0 && heartbeat_->isPaused())
     heartbeat_->UnPause();
-}
-
-// Key sounds that can be heard are written at the top of the screen for a few seconds.
-void SettingsApplier::UpdateCaptions() {
-  Audio* audio = engine().findService<Audio>();
-  if (!audio || !captionText_) return;
-  // Sounds started since the last look: the frame of the last look counts again (sounds started
-  // after this step in it), less those already seen then.
-  long frame = engine().frameCount();
-  long since = heardFrame_;
-  std::vector<const PlayRecord*> seenBefore = std::move(seen_);
-  seen_.clear();
-  heardFrame_ = frame;
-  for (const PlayRecord& r : audio->history())
-    if (r.frame == frame) seen_.push_back(&r);
-  if (!settings.captions) return;
-  float now = static_cast<float>(engine().realtime());
-  std::vector<PlayingSound> playing;
-  bool listed = false;
-  for (const PlayRecord& r : audio->history()) {
-    if (r.frame < since || std::find(seenBefore.begin(), seenBefore.end(), &r) != seenBefore.end())
-      continue;
-    const Caption* c = nullptr;
-    for (const Caption& k : captionTable)
-      if (Matches(k.clip, r.clip)) c = &k;
-    if (!c) continue;
-    if (!listed) playing = audio->playing();
-    listed = true;
-    // Far-off sounds that barely reach the ear are not captioned.
-    float loud = 0;
-    for (const PlayingSound& p : playing)
-      if (p.clip == r.clip) loud = std::max(loud, p.volume);
-    if (loud < 0.05f && !playing.empty()) continue;
-    if (!captions_.empty() && captions_.back() == c->text) {
-      captionTimes_.back() = now;
-      continue;
-    }
-    captions_.push_back(c->text);
-    captionTimes_.push_back(now);
-  }
-  while (!captions_.empty() && (now - captionTimes_.front() > 3 || captions_.size() > 2)) {
-    captions_.erase(captions_.begin());
-    captionTimes_.erase(captionTimes_.begin());
-  }
-  std::string text;
-  for (auto& c : captions_) text += (text.empty() ? "" : "\n") + c;
-  captionText_->text = text;
-  captionText_->transform().parent()->gameObject()->SetActive(!text.empty());
 }
 
 void SettingsApplier::UpdateFps() {

@@ -1,8 +1,9 @@
 #pragma once
 // Puts the player's settings into the scene it lives in, and keeps them there: volumes, look,
 // crouch mode, field of view, brightness, window, frame rate, the frames-per-second label, the
-// calmer camera clips, the high-contrast HUD and captions of key sounds. In a gameplay scene
-// (beside GameControll) it also puts the chosen difficulty over the scene's values when the
+// calmer camera clips, the high-contrast HUD and the subtitles (a display of its own at the
+// bottom of the screen where the scene has none: key sounds are captioned there). In a gameplay
+// scene (beside GameControll) it also puts the chosen difficulty over the scene's values when the
 // scene starts, pauses the game when the window loses the focus, and carries the danger state
 // by a pulsing vignette and a heartbeat as well as by the music.
 #include <map>
@@ -24,19 +25,12 @@ class Text;
 
 class SettingsApplier : public Component {
  public:
-  // Caption of a key sound, by clip name (a trailing '*' matches any ending).
-  struct Caption {
-    std::string clip;
-    std::string text;
-  };
-
   GameSettings settings;  // in force
   // The scene's own values, as they were before the difficulty was put over them.
   struct SceneValues {
     float seeDistance = 0, closeDistance = 0, walkSpeed = 0;
     int lifeCount = 0;
   } sceneValues;
-  std::vector<Caption> captionTable;
 
   static SettingsApplier* current();  // of the active scene, or null
 
@@ -57,7 +51,6 @@ class SettingsApplier : public Component {
   // What the danger cue shows (0: nothing; up to 1 at the top of a pulse).
   float dangerLevel() const { return danger_; }
   bool pausedForFocus() const { return pausedForFocus_; }
-  const std::vector<std::string>& shownCaptions() const { return captions_; }
   Text* fpsLabel() const { return fps_; }
 
  private:
@@ -67,7 +60,6 @@ class SettingsApplier : public Component {
   void BuildOverlay();
   void FocusPause();
   void DangerCue();
-  void UpdateCaptions();
   void UpdateFps();
 
   GameControll* gc_ = nullptr;
@@ -75,17 +67,12 @@ class SettingsApplier : public Component {
   Image* brightness_ = nullptr;
   Image* vignette_ = nullptr;
   Text* fps_ = nullptr;
-  Text* captionText_ = nullptr;
   Ref<AudioSource> heartbeat_;
   std::string walkClip_, hitClip_;  // the player's own camera clips
   std::map<Component*, Color> hudColors_;
   bool hudContrast_ = false;
   bool pausedForFocus_ = false, soundPausedForFocus_ = false;
   float danger_ = 0, pulse_ = 0;
-  long heardFrame_ = -1;
-  std::vector<const PlayRecord*> seen_;
-  std::vector<std::string> captions_;
-  std::vector<float> captionTimes_;
   float fpsTime_ = 0;
   int fpsFrames_ = 0;
 };

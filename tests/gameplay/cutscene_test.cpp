@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "platform/core/paths.h"
+#include "platform/input/devices.h"
 #include "platform/render/camera.h"
 #include "story_fixture.h"
 #include "world/door.h"
@@ -204,6 +205,180 @@ TEST_F(StoryTest, ThePauseHoldsACutsceneAndItsSkip) {
   gc->PauseGame();
   For(1);
   EXPECT_GT(Timeline("PoliceCutscene")->time, at + 0.9);
+}
+
+struct PauseKeyCase {
+  const char* name;
+  const char* object;
+  const char* start;   // null: the intro of a first game, under which the in-game UI is hidden
+  const char* rebind;  // null: the default bindings; else the key the pause is moved to
+  bool pad;            // the gamepad's Start instead of a key
+};
+class CutscenePauseKey : public StoryTest, public ::testing::WithParamInterface<PauseKeyCase> {};
+
+// The pause key pauses a playing cutscene with the pause panel on screen and holds its timeline;
+// pressed again it resumes. It is never taken for a skip.
+TEST_P(CutscenePauseKey, PausesAndResumesAPlayingCutscene) {
+  const PauseKeyCase& c = GetParam();
+  LoadStory(c.start ? std::optional<std::string>("true") : std::nullopt, c.start ? 0 : -1);
+  InputDevices& devices = engine->service<InputDevices>();
+  if (c.rebind) {
+    Bindings b = devices.bindings();
+    for (ButtonBinding& k : b.buttons)
+      if (k.name == "Pause") k.keys = {c.rebind};
+    devices.SetBindings(b);
+  }
+  Frames(1);
+  if (c.start) TypeRegistry::Call(cutscenes, c.start);
+  bool hudHidden = !Shown("HUD");
+  EXPECT_EQ(hudHidden, c.start == nullptr);
+  For(2);
+  TimelinePlayer* timeline = Timeline(c.object);
+  auto press = [&] {
+    SDL_Event e{};
+    if (c.pad) {
+      e.type = SDL_CONTROLLERBUTTONDOWN;
+      e.cbutton.button = SDL_CONTROLLER_BUTTON_START;
+    } else {
+      e.type = SDL_KEYDOWN;
+      e.key.keysym.scancode = SDL_GetScancodeFromName(c.rebind ? c.rebind : "Escape");
+    }
+    devices.HandleSdlEvent(e);
+    Frames(1);
+    e.type = c.pad ? SDL_CONTROLLERBUTTONUP : SDL_KEYUP;
+    devices.HandleSdlEvent(e);
+    Frames(1);
+  };
+  double at = timeline->time;
+  press();
+  ASSERT_TRUE(gc->pause) << "the pause key did not pause the cutscene";
+  EXPECT_TRUE(Shown("HUD/PausePanel"));
+  if (hudHidden) {
+    EXPECT_FALSE(Shown("HUD/TorchOn")) << "the panel alone shows over the intro";
+  }
+  Frames(120);
+  EXPECT_NEAR(timeline->time, at, 0.05);
+  double held = timeline->time;
+  press();
+  EXPECT_FALSE(gc->pause);
+  EXPECT_FALSE(Shown("HUD/PausePanel"));
+  EXPECT_EQ(Shown("HUD"), !hudHidden) << "the in-game UI is as the cutscene had it";
+  For(1);
+  EXPECT_TRUE(Shown(c.object)) << "taken for a skip";
+  EXPECT_GT(timeline->time, held + 0.9);
+  EXPECT_EQ(Errors(), 0) << ErrorText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Story, CutscenePauseKey,
+    ::testing::Values(PauseKeyCase{"IntroByEscape", "Intro", nullptr, nullptr, false},
+                      PauseKeyCase{"IntroByPadStart", "Intro", nullptr, nullptr, true},
+                      PauseKeyCase{"PoliceByEscape", "PoliceCutscene", "PoliceCutscene", nullptr,
+                                   false},
+                      PauseKeyCase{"KidByRemappedP", "KidCutscene", "KidCutscene", "P", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The same in the house a new game opens: its intro hides the in-game UI that carries the key.
+TEST_F(StoryTest, TheHousesIntroPausesByThePauseKeyAndHoldsHer) {
+  if (AdMediation& ads = engine->service<AdMediation>(); !ads.initialized())
+    ads.settings.interstitial.fillRate = 0;
+  MainMenu::i = -1;
+  LoadError err;
+  ASSERT_TRUE(engine->scenes().LoadNow("House", &err)) << err.ToString();
+  gc = Obj("Game")->GetComponent<GameControll>();
+  Frames(2);
+  ASSERT_TRUE(Shown("Intro"));
+  ASSERT_FALSE(Shown("HUD"));
+  EXPECT_TRUE(gc->enemy->held());
+  InputDevices& devices = engine->service<InputDevices>();
+  auto escape = [&] {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    devices.HandleSdlEvent(e);
+    Frames(1);
+    e.type = SDL_KEYUP;
+    devices.HandleSdlEvent(e);
+    Frames(1);
+  };
+  For(2);
+  TimelinePlayer* intro = Timeline("Intro");
+  double at = intro->time;
+  escape();
+  ASSERT_TRUE(gc->pause);
+  EXPECT_TRUE(Shown("HUD/PausePanel"));
+  Frames(60);
+  EXPECT_NEAR(intro->time, at, 0.05);
+  escape();
+  EXPECT_FALSE(gc->pause);
+  EXPECT_FALSE(Shown("HUD"));
+  For(1);
+  EXPECT_TRUE(Shown("Intro"));
+  EXPECT_GT(intro->time, at + 0.9);
+  Timeline("Intro")->Skip();
+  Frames(1);
+  EXPECT_FALSE(gc->enemy->held());
+}
+
+// She is after the player, in reach, when a cutscene starts: during it she neither moves, hears,
+// sees nor kills; after its end (or its skip) she goes on from where she was.
+TEST_F(StoryTest, ACutsceneHoldsHerChaseAndSheGoesOnAfterIt) {
+  for (bool skip : {false, true}) {
+    SCOPED_TRACE(skip ? "skipped" : "played out");
+    LoadStory("true", 0);
+    Frames(1);
+    Vec3 me = player->transform().position();
+    enemy->transform().SetPosition({me.x + 3, 0, me.z});
+    enemy->transform().SetRotation(LookRotation(Vec3{-1, 0, 0}));
+    Frames(2);
+    enemy->seePlayer = enemy->chasePlayer = true;
+    enemy->lastSawPoint = Vec3::zero();
+    Frames(1);
+    cutscenes->PoliceCutscene();
+    Frames(1);
+    ASSERT_TRUE(enemy->held());
+    Vec3 she = enemy->transform().position();
+    enemy->CallEnemy(me + Vec3{0, 0, 2});
+    For(skip ? 3 : 10);
+    EXPECT_EQ(enemy->catchPlayerState, 0) << "a kill during the cutscene";
+    EXPECT_LT(Distance(enemy->transform().position(), she), 1e-3f) << "she moved";
+    EXPECT_EQ(enemy->lastSawPoint, Vec3::zero()) << "she heard";
+    EXPECT_TRUE(enemy->chasePlayer) << "her chase ran out meanwhile";
+    if (skip)
+      Timeline("PoliceCutscene")->Skip();
+    else
+      For(13);
+    Frames(1);
+    ASSERT_FALSE(Shown("PoliceCutscene"));
+    EXPECT_FALSE(enemy->held());
+    // She comes on again and has the player.
+    for (int f = 0; f < 600 && enemy->catchPlayerState == 0; ++f) Frames(1);
+    EXPECT_NE(enemy->catchPlayerState, 0) << "she does not behave again after the cutscene";
+  }
+}
+
+// Each cutscene ends in black; the game comes back under it, not a black screen for good.
+TEST_F(StoryTest, NoCutsceneLeavesTheScreenBlackAfterItsEnd) {
+  const char* cutscenes_[] = {"PoliceCutscene", "WifeCutscene", "KidCutscene", "FinalCutscene"};
+  for (bool skip : {false, true})
+    for (const char* name : cutscenes_) {
+      SCOPED_TRACE(std::string(name) + (skip ? " skipped" : " played out"));
+      LoadStory("true", 0);
+      Frames(1);
+      TypeRegistry::Call(cutscenes, name);
+      For(skip ? 2 : 30);
+      if (skip) Timeline(name)->Skip();
+      Frames(1);
+      ASSERT_FALSE(Shown(name));
+      EXPECT_LT(Obj("Subtitles/CutsceneFade")->GetComponent<CanvasGroup>()->alpha, 0.01f);
+      EXPECT_EQ(Obj("HUD")->GetComponent<CanvasGroup>()->alpha, 1.f);
+    }
+  // The intro hands over to the game's own fade.
+  LoadStory(std::nullopt, -1);
+  Frames(1);
+  For(30);
+  ASSERT_FALSE(Shown("Intro"));
+  EXPECT_LT(Obj("Subtitles/CutsceneFade")->GetComponent<CanvasGroup>()->alpha, 0.01f);
 }
 
 TEST_F(StoryTest, SubtitlesShowEachLineOnADarkBackingUnlessSwitchedOff) {

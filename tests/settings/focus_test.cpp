@@ -94,18 +94,28 @@ TEST_F(FocusTest, GoingToTheBackgroundOrASuspendPausesToo) {
   InputDevices::stopOnSuspend = true;
 }
 
-TEST_F(FocusTest, UnderTheIntroOnlyTheSoundPausesAndComesBackWithTheFocus) {
+TEST_F(FocusTest, UnderTheIntroTheFocusPausesItWithThePanelAlone) {
   Restart(true);
-  Load("false", 0);  // first launch: the intro hides the HUD and the pause panel with it
+  Load("false", 0);  // first launch: the intro hides the HUD, which holds the pause panel
   Frames(2);
   ASSERT_FALSE(Shown("HUD"));
   SendWindow(engine->service<InputDevices>(), SDL_WINDOWEVENT_FOCUS_LOST);
   Frames(1);
-  EXPECT_FALSE(gc->pause) << "a pause nobody could see or leave";
+  EXPECT_TRUE(gc->pause);
   EXPECT_TRUE(AudioListener::pause);
+  // The panel shows, and nothing else of the in-game UI.
+  EXPECT_TRUE(Shown("HUD/PausePanel"));
+  EXPECT_FALSE(Shown("HUD/PauseButton"));
+  double at = engine->time();
   SendWindow(engine->service<InputDevices>(), SDL_WINDOWEVENT_FOCUS_GAINED);
-  Frames(1);
+  Frames(60);
+  EXPECT_EQ(engine->time(), at) << "the pause holds the intro";
+  EXPECT_TRUE(AudioListener::pause) << "back to the pause panel, not to the intro";
+  gc->PauseGame();
+  Frames(2);
   EXPECT_FALSE(AudioListener::pause);
+  EXPECT_FALSE(Shown("HUD")) << "the intro goes on as it was";
+  EXPECT_GT(engine->time(), at);
 }
 
 TEST_F(FocusTest, HeldKeysAreLetGoWhenTheFocusGoes) {

@@ -4,7 +4,10 @@
 #include <functional>
 #include <limits>
 
+#include "gameplay/subtitles.h"
+#include "gameplay/subtitles_toggle.h"
 #include "platform/animation/animation.h"
+#include "platform/audio/audio.h"
 #include "platform/render/camera.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
@@ -51,7 +54,6 @@ std::vector<Case> Cases() {
       {"Subtitles", 0, [A](SettingsTest& t) { return !A(t)->settings.subtitles; }},
       {"SubtitleScale", 1.5f,
        [A](SettingsTest& t) { return A(t)->settings.subtitleScale == 1.5f; }},
-      {"Captions", 1, [A](SettingsTest& t) { return A(t)->settings.captions; }},
       {"ReduceCameraShake", 1,
        [P](SettingsTest& t) {
          return P(t)->cameraHitAnimName == "CamHitCalm" &&
@@ -211,19 +213,97 @@ TEST_F(SettingsTest, CalmCameraClipsKeepTheirFootstepsAndMoveLess) {
   EXPECT_EQ(player->cameraMoveAnimName, "CamWalk");
 }
 
-TEST_F(SettingsTest, CaptionsNameKeySoundsThatCanBeHeard) {
+// Key sounds are captioned in the subtitle display at the bottom of the screen (the scene has
+// none of its own here: the settings build it), switched with the subtitles.
+TEST_F(SettingsTest, KeySoundsAreCaptionedAtTheBottomWhileSubtitlesAreOn) {
+  struct Sound {
+    const char* clip;
+    float away;           // from the player, metres
+    const char* caption;  // null: none
+  };
+  const Sound sounds[] = {
+      {"enemy_step_2", 2, "[Her footsteps]"},
+      {"door_open", 3, "[A door opens]"},
+      {"jumpscare", 1, "[A shriek close by]"},
+      {"enemy_step_3", 400, nullptr},  // too far off to be heard
+  };
+  for (bool on : {true, false})
+    for (const Sound& k : sounds) {
+      SCOPED_TRACE(std::string(k.clip) + (on ? " on" : " off"));
+      LoadKept();
+      if (!on) OpenPanel()->Set("Subtitles", 0);
+      if (!gc->pause) gc->PauseGame();  // nothing else in the house makes a sound meanwhile
+      Frames(1);
+      Subtitles* display = Subtitles::current();
+      ASSERT_TRUE(display);
+      EXPECT_EQ(display->gameObject()->Path(), "Game/Subtitles");
+      Audio::PlayClipAtPoint(audio().Load(k.clip),
+                             player->transform().position() + Vec3{k.away, 0, 0});
+      Frames(2);
+      bool expected = on && k.caption;
+      ASSERT_EQ(display->captions().size(), expected ? 1u : 0u);
+      EXPECT_EQ(Shown("Game/Subtitles/Backing"), expected);
+      if (!expected) continue;
+      EXPECT_EQ(display->captions()[0], k.caption);
+      EXPECT_EQ(display->label->text, k.caption);
+      // At the bottom, on its dark backing.
+      auto* back = Obj("Game/Subtitles/Backing")->GetComponent<RectTransform>();
+      EXPECT_EQ(back->anchorMin.y, 0);
+      EXPECT_LT(back->anchoredPosition.y, 100);
+      EXPECT_LT(Obj("Game/Subtitles/Backing")->GetComponent<Image>()->color.w, 0.9f);
+      EXPECT_GT(Obj("Game/Subtitles/Backing")->GetComponent<Image>()->color.w, 0.5f);
+      // Switched off, it goes at once; a caption lasts three seconds.
+      OpenPanel()->Set("Subtitles", 0);
+      Frames(1);
+      EXPECT_FALSE(Shown("Game/Subtitles/Backing"));
+      OpenPanel()->Set("Subtitles", 1);
+      Audio::PlayClipAtPoint(audio().Load(k.clip), player->transform().position());
+      Frames(2);
+      EXPECT_TRUE(Shown("Game/Subtitles/Backing"));
+      Frames(200);  // 3.3 s of the pause's real time
+      EXPECT_FALSE(Shown("Game/Subtitles/Backing"));
+    }
+  EXPECT_EQ(FindSetting("Captions"), nullptr) << "one switch for lines and captions";
+}
+
+// The pause panel's Subtitles row and the settings panel's are one preference: each shows what
+// the other changed, and it is stored.
+TEST_F(SettingsTest, ThePausePanelAndTheSettingsPanelSwitchTheSameSubtitles) {
   LoadKept();
-  OpenPanel()->Set("Captions", 1);
-  gc->PauseGame();
+  const std::string pauseRow = "HUD/PausePanel/Frame/Subtitles/Switch";
+  auto pauseShows = [&] { return Obj(pauseRow + "/Label")->GetComponent<Text>()->text; };
+  SettingsPanel* panel = OpenPanel();
+  panel->ShowSection("Accessibility");
   Frames(1);
-  sound->gameplaySound->PlayOneShot(audio().Load("jumpscare"));
-  Frames(2);
-  ASSERT_EQ(applier->shownCaptions().size(), 1u);
-  EXPECT_EQ(applier->shownCaptions()[0], "[A shriek close by]");
-  EXPECT_TRUE(Shown("Game/SettingsCues/Captions"));
-  OpenPanel()->Set("Captions", 0);
+  EXPECT_EQ(panel->RowText("Subtitles and captions"), "On") << "on by default";
+  EXPECT_EQ(pauseShows(), "On");
+  // The settings panel switches them off: the pause panel under it says so.
+  panel->Set("Subtitles", 0);
   Frames(1);
-  EXPECT_FALSE(Shown("Game/SettingsCues/Captions"));
+  EXPECT_EQ(pauseShows(), "Off");
+  EXPECT_EQ(engine->prefs().GetInt("Subtitles", -1), 0);
+  // The pause panel switches them on: the settings panel says so when it opens next.
+  Obj("HUD/PausePanel/SettingsPanel")->SetActive(false);
+  TypeRegistry::Call(Obj(pauseRow)->GetComponent<SubtitlesToggle>(), "Toggle");
+  Frames(1);
+  EXPECT_EQ(pauseShows(), "On");
+  EXPECT_EQ(engine->prefs().GetInt("Subtitles", -1), 1);
+  panel = OpenPanel();
+  panel->ShowSection("Accessibility");
+  Frames(1);
+  EXPECT_EQ(panel->RowText("Subtitles and captions"), "On");
+  // Off again from the pause panel, and kept over a restart.
+  Obj("HUD/PausePanel/SettingsPanel")->SetActive(false);
+  TypeRegistry::Call(Obj(pauseRow)->GetComponent<SubtitlesToggle>(), "Toggle");
+  Frames(1);
+  LoadKept();
+  EXPECT_FALSE(applier->settings.subtitles);
+  EXPECT_FALSE(Subtitles::Enabled());
+  panel = OpenPanel();
+  panel->ShowSection("Accessibility");
+  Frames(1);
+  EXPECT_EQ(panel->RowText("Subtitles and captions"), "Off");
+  EXPECT_EQ(pauseShows(), "Off");
 }
 
 }  // namespace
