@@ -497,7 +497,8 @@ class Builder {
       json mat = Material(StrOr(bl[i], "texture", "wood", ptr),
                           bl[i].value("color", json::array({0.4, 0.3, 0.22})), 1, 1);
       blocks["children"].push_back(Box(Str(bl[i], "name", ptr), lo[0], lo[1], lo[2], hi[0], hi[1],
-                                       hi[2], mat, bl[i].value("solid", true)));
+                                       hi[2], mat, bl[i].value("solid", true),
+                                       bl[i].value("visible", true)));
     }
     kids.push_back(blocks);
     b["children"] = kids;

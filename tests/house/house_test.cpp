@@ -16,6 +16,7 @@
 #include "app/house_builder.h"
 #include "app/player_bot.h"
 #include "app/validate.h"
+#include "platform/animation/timeline_player.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/game_object.h"
@@ -24,6 +25,7 @@
 #include "platform/core/random.h"
 #include "platform/core/scene.h"
 #include "platform/navigation/nav_mesh.h"
+#include "platform/physics/physics.h"
 #include "services/ad_mediation.h"
 #include "support/engine_fixture.h"
 
@@ -331,6 +333,79 @@ TEST_F(HouseBotTest, WithTheEnemyTheBotPlaysOnAfterADeath) {
   EXPECT_GT(after, died);
   EXPECT_TRUE(bot.escaped() || bot.gameOver());
   if (HasFailure()) PrintBotLines();
+}
+
+}  // namespace
+}  // namespace wh::test
+
+namespace wh::test {
+namespace {
+
+// Each cutscene of the house, played where the house puts it: its camera sees its actor through
+// no wall, floor or furniture at moments through the scene, and it lasts and speaks as a
+// cutscene does. (The timelines move their actors in the cutscene's own frame, so a cutscene
+// placed badly shows a wall.)
+class HouseCutsceneTest : public EngineTest {};
+
+TEST_F(HouseCutsceneTest, EachCameraSeesItsActorThroughNoWall) {
+  struct Case {
+    const char* cutscene;
+    const char* actor;
+    float up;                   // the actor's middle, over its origin
+    std::vector<double> times;  // seconds into the cutscene
+    const char* around = "";    // what the actor stands in (the kid's cage)
+  };
+  std::vector<Case> cases = {
+      {"Intro", "Story/IntroDoor", 1.2f, {12, 18, 23}},
+      {"PoliceCutscene", "PoliceCutscene/Officer", 1.0f, {2, 6, 10, 14}},
+      {"WifeCutscene", "WifeCutscene/Wife", 1.0f, {2, 9, 15}},
+      {"KidCutscene", "KidCutscene/Child", 0.6f, {2, 9, 15}, "Cage"},
+      {"KidCutscene", "KidCutscene/Monster", 0.8f, {19, 23}, "Cage"},
+      {"FinalCutscene", "FinalCutscene/Gate/Leaf", 0.6f, {2, 8, 14}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.cutscene) + " / " + c.actor);
+    Restart();
+    PreferencesStore::Get().SetString("TutorialPlayed", "true");
+    LoadError err;
+    ASSERT_TRUE(engine->scenes().LoadNow("House", &err)) << err.ToString();
+    engine->Frame();
+    GameObject* cut = engine->Find(c.cutscene);
+    ASSERT_NE(cut, nullptr);
+    auto* timeline = cut->GetComponent<TimelinePlayer>();
+    ASSERT_NE(timeline, nullptr);
+    EXPECT_GE(timeline->duration(), 10);
+    EXPECT_LE(timeline->duration(), 40);
+    int lines = 0;
+    for (auto& track : timeline->tracks)
+      if (track.type == TimelineTrackType::Subtitle) lines += static_cast<int>(track.spans.size());
+    EXPECT_GE(lines, 4);
+    cut->SetActive(true);
+    GameObject* cam = engine->Find(std::string(c.cutscene) + "/Cam");
+    ASSERT_NE(cam, nullptr);
+    for (double t : c.times) {
+      // The house goes on meanwhile; a panel it opens (which stops the game) is not the point.
+      for (int f = 0; f < 60 * 60 && timeline->time < t; ++f) {
+        engine->timeScale = 1;
+        engine->Frame();
+      }
+      ASSERT_GE(timeline->time, t);
+      GameObject* actor = engine->Find(c.actor);
+      ASSERT_NE(actor, nullptr);
+      Physics::SyncTransforms();
+      Vec3 from = cam->transform.position();
+      Vec3 to = actor->transform.position() + Vec3{0, c.up, 0};
+      float d = Distance(from, to);
+      RaycastHit hit;
+      bool blocked = Physics::Raycast(from, (to - from) * (1 / d), hit, d - 0.3f);
+      // The player, held at the wake-up point, is not part of the picture (hidden in a game).
+      std::string what = hit.gameObject ? hit.gameObject->Path() : "";
+      if (blocked && ((*c.around && what.rfind(c.around, 0) == 0) || what.rfind("Player", 0) == 0))
+        blocked = false;
+      EXPECT_FALSE(blocked) << "at " << t << " s the camera at " << from.x << ", " << from.y << ", "
+                            << from.z << " sees " << what << " before the actor";
+    }
+  }
 }
 
 }  // namespace
