@@ -1,8 +1,10 @@
 // The story's cutscenes in the test level: what starting and ending each does, skipping, the
 // pause, subtitles, bad numbers and references, and timeline files that cannot be read.
+#include <filesystem>
 #include <fstream>
 
 #include "platform/core/paths.h"
+#include "platform/core/scene.h"
 #include "platform/input/devices.h"
 #include "platform/render/camera.h"
 #include "story_fixture.h"
@@ -379,6 +381,25 @@ TEST_F(StoryTest, NoCutsceneLeavesTheScreenBlackAfterItsEnd) {
   For(30);
   ASSERT_FALSE(Shown("Intro"));
   EXPECT_LT(Obj("Subtitles/CutsceneFade")->GetComponent<CanvasGroup>()->alpha, 0.01f);
+}
+
+// Every shipped cutscene, the house's own included: a fade to black ends on its last key back at
+// clear, so the game comes back under it.
+TEST(TimelineFiles, EveryCutsceneFadeEndsClear) {
+  namespace fs = std::filesystem;
+  int fades = 0;
+  for (auto& e : fs::directory_iterator(fs::path(WH_SOURCE_DIR) / "assets" / "timelines")) {
+    SCOPED_TRACE(e.path().filename().string());
+    LoadError err;
+    auto doc = JsonDocument::Load(e.path().string(), &err);
+    ASSERT_TRUE(doc) << err.ToString();
+    for (const auto& track : doc->root.at("tracks"))
+      if (track.value("target", "") == "Subtitles/CutsceneFade") {
+        ++fades;
+        EXPECT_LT(track.at("keys").back().at("value").get<float>(), 0.01f);
+      }
+  }
+  EXPECT_GE(fades, 6);
 }
 
 TEST_F(StoryTest, SubtitlesShowEachLineOnADarkBackingUnlessSwitchedOff) {
