@@ -94,12 +94,15 @@ SpritePtr Sprite::RoundedPanel(int width, int height, int radius, const std::str
   height = std::clamp(height, 1, kMaxSide);
   float r = std::clamp(static_cast<float>(radius), 0.f, std::min(width, height) / 2.f);
   float hw = width / 2.f, hh = height / 2.f;
-  return FromDistance(width, height, name, [=](float x, float y) {
+  SpritePtr s = FromDistance(width, height, name, [=](float x, float y) {
     // Distance to a rounded box centred in the picture.
     float qx = std::abs(x - hw) - (hw - r), qy = std::abs(y - hh) - (hh - r);
     float ox = std::max(qx, 0.f), oy = std::max(qy, 0.f);
     return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.f) - r;
   });
+  // The corners (and a pixel of antialiasing) keep their shape however wide the panel is drawn.
+  s->border = static_cast<int>(std::ceil(r)) + 1;
+  return s;
 }
 
 SpritePtr Sprite::Circle(int diameter, const std::string& name) {

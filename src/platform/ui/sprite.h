@@ -51,6 +51,9 @@ class Sprite {
   uint32_t version() const { return version_; }
   // Centre of the picture by default (0.5, 0.5), as fractions of its size.
   Vec2 pivot{0.5f, 0.5f};
+  // Pixels at each edge that keep their size when the picture is stretched (rounded corners): an
+  // image draws them unscaled and stretches only the middle. 0 stretches the whole picture.
+  int border = 0;
 
   // Replaces the pixels (e.g. a picture that finished downloading).
   void SetPixels(int width, int height, std::vector<uint8_t> rgba);

@@ -336,9 +336,34 @@ struct Builder {
         c.rect.height = h;
       }
     }
+    if (c.sprite && c.sprite->border > 0 && c.fillAmount >= 1 && !img.preserveAspect)
+      return AddSliced(c, rt.canvasScale());
     c.rect.width *= c.fillAmount;
     c.uv1.x = c.uv0.x + (c.uv1.x - c.uv0.x) * c.fillAmount;
     out.cmds.push_back(std::move(c));
+  }
+
+  // A bordered sprite as nine quads: the corners at the canvas's scale (no more than half the
+  // rect), the edges stretched one way, the middle both.
+  void AddSliced(const UIDrawCmd& whole, float scale) {
+    const Sprite& sp = *whole.sprite;
+    const Rect& r = whole.rect;
+    float k = std::min({sp.border * scale, r.width / 2, r.height / 2});
+    float u = std::min(0.5f, static_cast<float>(sp.border) / sp.width());
+    float v = std::min(0.5f, static_cast<float>(sp.border) / sp.height());
+    const float xs[] = {r.x, r.x + k, r.xMax() - k, r.xMax()};
+    const float ys[] = {r.y, r.y + k, r.yMax() - k, r.yMax()};
+    const float us[] = {0, u, 1 - u, 1};
+    const float vs[] = {0, v, 1 - v, 1};
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < 3; ++i) {
+        if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j]) continue;
+        UIDrawCmd c = whole;
+        c.rect = {xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
+        c.uv0 = {us[i], vs[j]};
+        c.uv1 = {us[i + 1], vs[j + 1]};
+        out.cmds.push_back(std::move(c));
+      }
   }
 
   void AddText(const Text& t, float alpha) {

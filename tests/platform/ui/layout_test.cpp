@@ -160,13 +160,14 @@ TEST_F(UITest, MenusAreBuiltFromSceneData) {
   ExpectRect(play->GetComponent<RectTransform>()->screenRect(), 540, 220, 200, 80);  // scale 2
   EXPECT_FLOAT_EQ(engine->Find("Canvas/Volume")->GetComponent<Slider>()->value, 10);
   UIDrawList list = UISystem::Get().BuildDrawList();
-  // The button and its label, then the slider's own parts: track, fill, handle and "10".
-  ASSERT_EQ(list.cmds.size(), 6u);
+  // The button (its rounded panel in nine pieces) and its label, then the slider's own parts:
+  // track, fill, handle and "10".
+  ASSERT_EQ(list.cmds.size(), 14u);
   EXPECT_FLOAT_EQ(list.cmds[0].color.w, 0.5f);
-  EXPECT_EQ(list.cmds[1].kind, UIDrawCmd::Kind::Text);
-  EXPECT_EQ(list.cmds[1].glyphCount, 4u);
-  EXPECT_EQ(list.cmds[5].kind, UIDrawCmd::Kind::Text);
-  EXPECT_EQ(list.cmds[5].glyphCount, 2u);
+  EXPECT_EQ(list.cmds[9].kind, UIDrawCmd::Kind::Text);
+  EXPECT_EQ(list.cmds[9].glyphCount, 4u);
+  EXPECT_EQ(list.cmds[13].kind, UIDrawCmd::Kind::Text);
+  EXPECT_EQ(list.cmds[13].glyphCount, 2u);
   // Bad values name the field.
   auto bad = JsonDocument::Parse(R"({ "objects": [ { "name": "T", "components": [
       { "type": "Text", "alignment": "Middle" } ] } ] })",
@@ -174,6 +175,30 @@ TEST_F(UITest, MenusAreBuiltFromSceneData) {
   ASSERT_TRUE(bad);
   EXPECT_FALSE(engine->scenes().Instantiate(*bad, &err));
   EXPECT_NE(err.ToString().find("alignment"), std::string::npos) << err.ToString();
+}
+
+// A rounded panel drawn wide and flat keeps round corners: nine quads, the corners square at the
+// canvas's scale, only the middle stretched; too small a rect halves the corners instead.
+TEST_F(UITest, ABorderedSpriteStretchesOnlyItsMiddle) {
+  GameObject* canvas = MakeCanvas("Canvas", 0, {640, 360});  // scale 2 at 1280 x 720
+  Image* img = MakeImage("Panel", canvas, {300, 60});
+  img->sprite = UISystem::Get().sprite("builtin:panel");
+  const int border = img->sprite->border;
+  ASSERT_GT(border, 0);
+  UIDrawList list = UISystem::Get().BuildDrawList();
+  ASSERT_EQ(list.cmds.size(), 9u);
+  const Rect whole = img->GetComponent<RectTransform>()->screenRect();
+  const float k = std::min(2.f * border, whole.height / 2);
+  float area = 0;
+  for (const UIDrawCmd& c : list.cmds) area += c.rect.width * c.rect.height;
+  EXPECT_NEAR(area, whole.width * whole.height, 1.f);
+  ExpectRect(list.cmds[0].rect, whole.x, whole.y, k, k);
+  EXPECT_FLOAT_EQ(list.cmds[0].uv1.x, static_cast<float>(border) / img->sprite->width());
+  ExpectRect(list.cmds[8].rect, whole.xMax() - k, whole.yMax() - k, k, k);
+  EXPECT_FLOAT_EQ(list.cmds[8].uv1.x, 1);
+  // A part filled or aspect-kept image stays one quad.
+  img->fillAmount = 0.5f;
+  EXPECT_EQ(UISystem::Get().BuildDrawList().cmds.size(), 1u);
 }
 
 }  // namespace
