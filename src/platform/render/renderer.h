@@ -138,6 +138,21 @@ class Renderer : public EngineService {
     int jointCount = 0;
   };
 
+  // A shader program and where its uniforms are (-1 for those it does not have).
+  struct Program {
+    unsigned id = 0;
+    struct {
+      int model, viewProj, normalMat, tiling, outline, camPos, camFwd, tex, color, emission,
+          ambient, dirCount, spotCount, pointCount, lightPos, lightDir, lightColor, fog, fogColor,
+          joints, specular, shadowMap, shadowMat, shadowSlot, shadowTexel, post, frame, viewport,
+          normalTex, reliefScale;
+    } u{};
+    long frame = -1;  // the frame its frame-wide uniforms were last set for
+  };
+  // The lit (or, `shadow`, depth only) program with `features` (the kLit... bits in the source),
+  // built on first use; the plainest one when a variant does not build (one error line).
+  Program& ProgramFor(unsigned features, bool shadow = false);
+
   bool InitGpu();
   void ApplyTextureFilter(unsigned id) const;
   // Draws the depth of every caster seen by scene light `light` into the shadow map and sets
@@ -163,7 +178,8 @@ class Renderer : public EngineService {
 
   Engine& engine_;
   bool gpuReady_ = false, gpuFailed_ = false;
-  unsigned litProgram_ = 0, uiProgram_ = 0, shadowProgram_ = 0;
+  unsigned uiProgram_ = 0;
+  std::map<unsigned, Program> litPrograms_, shadowPrograms_;
   Quality quality_ = Quality::Medium;
   bool qualityChosen_ = false;
   bool anisotropy_ = false;  // the GL can filter slanted surfaces anisotropically
@@ -172,20 +188,10 @@ class Renderer : public EngineService {
   Mat4 shadowMat_;
   int shadowLight_ = -1;  // index into lights_ of the light with a shadow this frame
   long frameCount_ = 0;
-  struct {
-    int model, viewProj, skinned, joints;
-  } su_{};
   Target frame_;  // the finished picture at full size
   Target scene_;  // the 3D scene when drawn smaller
   bool haveFrame_ = false;
   unsigned uiVao_ = 0, uiVbo_ = 0, whiteTex_ = 0, placeholderTex_ = 0;
-  // Uniform locations of the lit program.
-  struct {
-    int model, viewProj, normalMat, tiling, outline, camPos, camFwd, tex, color, emission, unlit,
-        ambient, dirCount, spotCount, pointCount, lightPos, lightDir, lightColor, fog, fogColor,
-        skinned, joints, specular, shadowMap, shadowMat, shadowSlot, shadowTaps, shadowTexel, post,
-        frame, viewport;
-  } u_{};
   int uiMode_ = -1, uiScreen_ = -1;
   std::map<std::string, GpuModel> meshes_;
   std::vector<Mat4> jointData_;  // this frame's bone matrices of every skinned draw
