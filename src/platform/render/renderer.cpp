@@ -152,9 +152,31 @@ float Shadow(vec3 world, vec3 n, vec3 L) {
 }
 #endif
 
+#if NORMAL_MAP
+uniform sampler2D uReliefTex;
+
+// The surface's normal bent by the relief. The directions of the texture's u and v on the surface
+// come from how the position and the texture coordinates change across the pixel: no tangents
+// in the meshes.
+vec3 Relief(vec3 n) {
+  vec3 dp1 = dFdx(vWorld), dp2 = dFdy(vWorld);
+  vec2 duv1 = dFdx(vUv), duv2 = dFdy(vUv);
+  vec3 p2 = cross(dp2, n), p1 = cross(n, dp1);
+  vec3 T = p2 * duv1.x + p1 * duv2.x;
+  vec3 B = p2 * duv1.y + p1 * duv2.y;
+  // The sign keeps the relief standing out whichever way the triangle winds on screen.
+  float k = sign(dot(cross(dp1, dp2), n)) * inversesqrt(max(max(dot(T, T), dot(B, B)), 1e-30));
+  vec3 t = texture(uReliefTex, vUv).xyz * 2.0 - 1.0;
+  return normalize((T * t.x + B * t.y) * k + n * t.z);
+}
+#endif
+
 void main() {
   vec4 base = texture(uTex, vUv) * uColor;
   vec3 n = normalize(vNormal);
+#if NORMAL_MAP
+  n = Relief(n);
+#endif
   vec3 light = uAmbient;
 #if SPECULAR
   vec3 spec = vec3(0.0);
@@ -412,14 +434,13 @@ Renderer::Program& Renderer::ProgramFor(unsigned features, bool shadow) {
     return programs[0] = p;
   }
   auto at = [&](const char* name) { return glGetUniformLocation(p.id, name); };
-  p.u = {at("uModel"),      at("uViewProj"),  at("uNormalMat"),  at("uTiling"),
-         at("uOutline"),    at("uCamPos"),    at("uCamFwd"),     at("uTex"),
-         at("uColor"),      at("uEmission"),  at("uAmbient"),    at("uDirCount"),
-         at("uSpotCount"),  at("uPointCount"), at("uLightPos"),  at("uLightDir"),
-         at("uLightColor"), at("uFog"),       at("uFogColor"),   at("uJoints"),
-         at("uSpecular"),   at("uShadowMap"), at("uShadowMat"),  at("uShadowSlot"),
-         at("uShadowTexel"), at("uPost"),     at("uFrame"),      at("uViewport"),
-         at("uNormalTex"),  at("uRelief")};
+  p.u = {
+      at("uModel"),    at("uViewProj"),   at("uNormalMat"), at("uTiling"),     at("uOutline"),
+      at("uCamPos"),   at("uCamFwd"),     at("uTex"),       at("uColor"),      at("uEmission"),
+      at("uAmbient"),  at("uDirCount"),   at("uSpotCount"), at("uPointCount"), at("uLightPos"),
+      at("uLightDir"), at("uLightColor"), at("uFog"),       at("uFogColor"),   at("uJoints"),
+      at("uSpecular"), at("uShadowMap"),  at("uShadowMat"), at("uShadowSlot"), at("uShadowTexel"),
+      at("uPost"),     at("uFrame"),      at("uViewport"),  at("uReliefTex")};
   return programs[features] = p;
 }
 
@@ -433,8 +454,10 @@ void Renderer::ReleaseGpu() {
       if (p.mesh.skinVbo) glDeleteBuffers(1, &p.mesh.skinVbo);
     }
   meshes_.clear();
-  for (auto& [n, t] : textures_)
+  for (auto& [n, t] : textures_) {
     if (!t.placeholder) glDeleteTextures(1, &t.id);
+    if (t.relief) glDeleteTextures(1, &t.relief);
+  }
   textures_.clear();
   for (auto& [n, t] : spriteTextures_) glDeleteTextures(1, &t.id);
   spriteTextures_.clear();
@@ -581,8 +604,10 @@ void Renderer::SetQuality(Quality q, bool remember) {
   if (q == quality_) return;
   quality_ = q;
   if (!gpuReady_) return;
-  for (auto& [n, t] : textures_)
+  for (auto& [n, t] : textures_) {
     if (!t.placeholder && t.id != whiteTex_) ApplyTextureFilter(t.id);
+    if (t.relief) ApplyTextureFilter(t.relief);
+  }
   glBindTexture(GL_TEXTURE_2D, 0);
   Log::Infof("render: quality {}", QualityName(q));
 }
@@ -702,17 +727,21 @@ const Renderer::GpuTexture& Renderer::TextureFor(const std::string& name) {
     }
   }
   t.id = t.placeholder ? placeholderTex_ : UploadTexture(*bmp, true);
+  if (std::optional<Bitmap> relief = MakeProceduralRelief(name))
+    t.relief = UploadTexture(*relief, true);
   return textures_[name] = t;
 }
 
 void Renderer::Collect(GameObject& o, const Mat4& parent, const OutlineHighlight* outline,
-                       std::vector<Draw>& draws) {
+                       float glow, std::vector<Draw>& draws) {
   if (!o.activeSelf() || o.destroyPending()) return;
   const Transform& t = o.transform;
   Mat4 world = parent * Mat4::TRS(t.localPosition(), t.localRotation(), t.localScale());
   for (auto& c : o.components()) {
     if (!c->enabled()) continue;
     if (auto* oh = dynamic_cast<const OutlineHighlight*>(c.get())) outline = oh;
+    if (auto* l = dynamic_cast<const Light*>(c.get()); l && l->flicker > 0)
+      glow = l->FlickerAt(engine_.frameCount());
   }
   for (auto& c : o.components()) {
     if (!c->enabled()) continue;
@@ -729,6 +758,7 @@ void Renderer::Collect(GameObject& o, const Mat4& parent, const OutlineHighlight
                 ? &mr->materials[static_cast<size_t>(p.slot)]
                 : &p.material;
       Draw d{m, &p.mesh, world, 0, outline, gm.placeholder};
+      d.glow = glow;
       if (p.mesh.skinned && joints >= 0) {
         d.joints = joints;
         d.jointCount = static_cast<int>(gm.jointNames.size());
@@ -736,7 +766,7 @@ void Renderer::Collect(GameObject& o, const Mat4& parent, const OutlineHighlight
       draws.push_back(d);
     }
   }
-  for (auto& ch : o.children()) Collect(*ch, world, outline, draws);
+  for (auto& ch : o.children()) Collect(*ch, world, outline, glow, draws);
 }
 
 void Renderer::OnRender() {
@@ -820,8 +850,9 @@ bool Renderer::DrawShadowMap(int light) {
   if (size != shadowSize_) {
     if (!shadowTex_) glGenTextures(1, &shadowTex_);
     glBindTexture(GL_TEXTURE_2D, shadowTex_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_INT, nullptr);
+    // Float depth: the comparison reads it without converting each texel.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT32F, size, size, 0, GL_DEPTH_COMPONENT,
+                 GL_FLOAT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
@@ -930,14 +961,15 @@ void Renderer::DrawScene(int w, int h) {
   draws_.clear();
   jointData_.clear();
   Mat4 identity;
-  for (auto& r : engine_.activeScene().roots()) Collect(*r, identity, nullptr, draws_);
-  for (auto& r : engine_.persistentScene().roots()) Collect(*r, identity, nullptr, draws_);
+  for (auto& r : engine_.activeScene().roots()) Collect(*r, identity, nullptr, 1, draws_);
+  for (auto& r : engine_.persistentScene().roots()) Collect(*r, identity, nullptr, 1, draws_);
 
   Vec3 ambient{};
   std::vector<std::pair<float, SceneLight>> found;
   for (Light* l : engine_.FindObjectsOfType<Light>()) {
     if (!l->enabled() || l->intensity <= 0) continue;
-    Vec3 c = Vec3{l->color.x, l->color.y, l->color.z} * l->intensity;
+    Vec3 c = Vec3{l->color.x, l->color.y, l->color.z} * l->intensity *
+             l->FlickerAt(engine_.frameCount());
     if (l->type == LightType::Ambient) {
       ambient += c;
       continue;
@@ -1043,6 +1075,7 @@ void Renderer::DrawScene(int w, int h) {
     glUniform3f(u.fogColor, cam->fogColor.x, cam->fogColor.y, cam->fogColor.z);
     glUniform1i(u.tex, 0);
     glUniform1i(u.shadowMap, 1);
+    glUniform1i(u.reliefTex, 2);
     glUniformMatrix4fv(u.shadowMat, 1, GL_FALSE, shadowMat_.m);
     glUniform1f(u.shadowTexel, shadowSize_ > 0 ? 1.f / static_cast<float>(shadowSize_) : 0.f);
     glUniform3f(u.post, 1, 0.8f, high ? 0.025f : 0.f);
@@ -1051,7 +1084,7 @@ void Renderer::DrawScene(int w, int h) {
   };
 
   // State already set, so that consecutive draws change only what differs.
-  unsigned boundTex = 0, boundVao = 0;
+  unsigned boundTex = 0, boundVao = 0, boundRelief = 0;
   auto setLights = [&](const int* picked, int n) {
     if (n == lightKey[0] && std::equal(picked, picked + n, lightKey + 1)) return;
     lightKey[0] = n;
@@ -1084,7 +1117,7 @@ void Renderer::DrawScene(int w, int h) {
 
   auto drawOne = [&](const Draw& d, bool outline) {
     const Material& m = *d.material;
-    unsigned texId = whiteTex_;
+    unsigned texId = whiteTex_, reliefId = 0;
     unsigned features = d.joints >= 0 ? kLitSkinned : 0;
     int picked[kMaxObjectLights];
     int n = 0;
@@ -1095,6 +1128,7 @@ void Renderer::DrawScene(int w, int h) {
         const GpuTexture& tex = TextureFor(m.texture);
         magenta = tex.placeholder;
         texId = tex.id;
+        reliefId = tex.relief;
       }
     }
     // Placeholders glow so they are seen even in the dark.
@@ -1107,6 +1141,8 @@ void Renderer::DrawScene(int w, int h) {
         features |= kLitShadow;
       if (m.specular > 0) features |= kLitSpecular;
       if (high) features |= kLitHigh;
+      // Low draws the surfaces flat.
+      if (reliefId && quality_ != Quality::Low) features |= kLitNormalMap;
     }
     use(features);
     const auto& u = prog->u;
@@ -1126,12 +1162,17 @@ void Renderer::DrawScene(int w, int h) {
         glUniform4f(u.color, 1, 1, 1, 1);
       else
         glUniform4f(u.color, m.color.x, m.color.y, m.color.z, m.color.w);
-      glUniform3f(u.emission, m.emission.x, m.emission.y, m.emission.z);
+      glUniform3f(u.emission, m.emission.x * d.glow, m.emission.y * d.glow, m.emission.z * d.glow);
       glUniform1f(u.specular, m.specular);
       glUniform1f(u.outline, 0);
       if (!magenta) setLights(picked, n);
     }
     if (texId != boundTex) glBindTexture(GL_TEXTURE_2D, boundTex = texId);
+    if ((features & kLitNormalMap) && reliefId != boundRelief) {
+      glActiveTexture(GL_TEXTURE2);
+      glBindTexture(GL_TEXTURE_2D, boundRelief = reliefId);
+      glActiveTexture(GL_TEXTURE0);
+    }
     if (d.mesh->vao != boundVao) glBindVertexArray(boundVao = d.mesh->vao);
     glDrawElements(GL_TRIANGLES, d.mesh->count, GL_UNSIGNED_INT, nullptr);
     ++stats_.drawCalls;

@@ -113,6 +113,7 @@ class Renderer : public EngineService {
   };
   struct GpuTexture {
     unsigned id = 0;
+    unsigned relief = 0;  // its normal map, 0 when flat
     bool placeholder = false;
   };
   struct Target {
@@ -136,6 +137,7 @@ class Renderer : public EngineService {
     bool placeholder = false;
     int joints = -1;  // first of the draw's bone matrices in jointData_, -1 when not skinned
     int jointCount = 0;
+    float glow = 1;
   };
 
   // A shader program and where its uniforms are (-1 for those it does not have).
@@ -145,7 +147,7 @@ class Renderer : public EngineService {
       int model, viewProj, normalMat, tiling, outline, camPos, camFwd, tex, color, emission,
           ambient, dirCount, spotCount, pointCount, lightPos, lightDir, lightColor, fog, fogColor,
           joints, specular, shadowMap, shadowMat, shadowSlot, shadowTexel, post, frame, viewport,
-          normalTex, reliefScale;
+          reliefTex;
     } u{};
     long frame = -1;  // the frame its frame-wide uniforms were last set for
   };
@@ -168,7 +170,8 @@ class Renderer : public EngineService {
   const GpuTexture& TextureFor(const std::string& name);
   GpuMesh Upload(const MeshData& m);
   unsigned UploadTexture(const Bitmap& b, bool mipmaps);
-  void Collect(GameObject& o, const Mat4& parent, const class OutlineHighlight* outline,
+  // `glow` scales the emission of what hangs under a flickering lamp (its bulb).
+  void Collect(GameObject& o, const Mat4& parent, const class OutlineHighlight* outline, float glow,
                std::vector<Draw>& draws);
   void DrawScene(int w, int h);
   void DrawUi(int w, int h);
