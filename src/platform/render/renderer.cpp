@@ -383,11 +383,11 @@ bool Renderer::InitGpu() {
   anisotropy_ = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
                 epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
   if (!qualityChosen_) {
-    std::string pref = engine_.prefs().GetString(kQualityPref, "Medium");
+    std::string pref = engine_.prefs().GetString(kQualityPref, "Low");
     std::optional<Quality> q = ParseQuality(pref);
     if (!q)
-      Log::Warningf("render: {} '{}' is not Low, Medium or High; using Medium", kQualityPref, pref);
-    quality_ = q.value_or(Quality::Medium);
+      Log::Warningf("render: {} '{}' is not Low, Medium or High; using Low", kQualityPref, pref);
+    quality_ = q.value_or(Quality::Low);
   }
   uiMode_ = glGetUniformLocation(uiProgram_, "uMode");
   uiScreen_ = glGetUniformLocation(uiProgram_, "uScreen");

@@ -24,8 +24,9 @@ class Font;
 class MeshRenderer;
 struct UIDrawList;
 
-// How much the renderer does per pixel. Low: no shadows, textures filtered within one detail
-// level. Medium (the default): a soft shadow of the torch, textures blended between levels.
+// How much the renderer does per pixel. Low (the default: the one that holds 60 fps at 1280x720
+// on two cores of a software renderer): no shadows, flat surfaces, textures filtered within one
+// detail level. Medium: a soft shadow of the torch, relief, textures blended between levels.
 // High: a finer shadow with more samples, anisotropic filtering, a moving film grain.
 enum class Quality { Low, Medium, High };
 std::optional<Quality> ParseQuality(std::string_view name);  // "Low", "low", "Medium", ...
@@ -36,7 +37,7 @@ class Renderer : public EngineService {
   // The preference the chosen preset is kept under ("Low", "Medium" or "High").
   static constexpr const char* kQualityPref = "QualityPreset";
   // Switches the preset from the next frame; `remember` also stores it as the preference.
-  // Until called, the preference (else Medium) applies.
+  // Until called, the preference (else Low) applies.
   void SetQuality(Quality q, bool remember = true);
   Quality quality() const { return quality_; }
 
@@ -183,7 +184,7 @@ class Renderer : public EngineService {
   bool gpuReady_ = false, gpuFailed_ = false;
   unsigned uiProgram_ = 0;
   std::map<unsigned, Program> litPrograms_, shadowPrograms_;
-  Quality quality_ = Quality::Medium;
+  Quality quality_ = Quality::Low;
   bool qualityChosen_ = false;
   bool anisotropy_ = false;  // the GL can filter slanted surfaces anisotropically
   unsigned shadowFbo_ = 0, shadowTex_ = 0;

@@ -631,7 +631,7 @@ TEST_F(RenderTest, AFlickeringBulbWaversTheSameWayForTheSameFrame) {
 }
 
 // The preset is kept under "QualityPreset" and read back by the next run; a value that is no
-// preset is said once and Medium is used.
+// preset is said once and Low, the default, is used.
 TEST_F(RenderTest, TheQualityPresetIsAPreferenceThatSticks) {
   Restart(true);
   EXPECT_EQ(ParseQuality("high"), Quality::High);
@@ -639,7 +639,7 @@ TEST_F(RenderTest, TheQualityPresetIsAPreferenceThatSticks) {
   EXPECT_FALSE(ParseQuality("Ultra"));
   SimpleStage();
   Draw();
-  EXPECT_EQ(renderer().quality(), Quality::Medium);
+  EXPECT_EQ(renderer().quality(), Quality::Low);
   renderer().SetQuality(Quality::High);
   EXPECT_EQ(engine->prefs().GetString(Renderer::kQualityPref), "High");
   renderer().SetQuality(Quality::Low, false);  // for this run only (the --quality flag)
@@ -653,7 +653,7 @@ TEST_F(RenderTest, TheQualityPresetIsAPreferenceThatSticks) {
   Restart(true);
   SimpleStage();
   Draw();
-  EXPECT_EQ(renderer().quality(), Quality::Medium);
+  EXPECT_EQ(renderer().quality(), Quality::Low);
   EXPECT_EQ(log->Count("QualityPreset 'Ultra' is not Low, Medium or High"), 1);
 }
 
