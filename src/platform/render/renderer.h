@@ -24,10 +24,10 @@ class Font;
 class MeshRenderer;
 struct UIDrawList;
 
-// How much the renderer does per pixel. Low (the default: the one that holds 60 fps at 1280x720
-// on two cores of a software renderer): no shadows, flat surfaces, textures filtered within one
-// detail level. Medium: a soft shadow of the torch, relief, textures blended between levels.
-// High: a finer shadow with more samples, anisotropic filtering, a moving film grain.
+// How much the renderer does per pixel. Low (the default, the cheapest: a software renderer on two
+// cores comes nearest 60 fps at 1280x720 with it): no shadows, flat surfaces, textures filtered
+// within one detail level. Medium: a soft shadow of the torch, relief, textures blended between
+// levels. High: a finer shadow with more samples, anisotropic filtering, a moving film grain.
 enum class Quality { Low, Medium, High };
 std::optional<Quality> ParseQuality(std::string_view name);  // "Low", "low", "Medium", ...
 const char* QualityName(Quality q);                          // "Low", "Medium", "High"
