@@ -4,7 +4,8 @@
 // settled on. Measure a small machine pinned to two cores:
 //   LP_NUM_THREADS=2 taskset -c 0,1 build/release/wakehouse-bench --benchmark_filter=Render
 // WAKEHOUSE_RENDER_SCALE=1 pins the scale (what a frame at full resolution costs). Each runs at
-// the three quality presets (quality:0 Low, 1 Medium, 2 High).
+// the three quality presets (quality:0 Low, 1 Medium, 2 High); the house runs in each of its
+// rooms (--benchmark_filter='RenderHouse.*room:6/' for one).
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -43,9 +44,10 @@ struct SceneRun {
   std::function<void(Engine&, int frame)> step;
 };
 
-// state.range(0) is the quality preset: 0 Low, 1 Medium (the default), 2 High.
+// Argument `qualityArg` of the benchmark is the quality preset: 0 Low, 1 Medium, 2 High.
 void Measure(benchmark::State& state, const SceneRun& run,
-             const std::function<void(Renderer&)>& present) {
+             const std::function<void(Renderer&)>& present, int qualityArg) {
+  const int64_t quality = state.range(qualityArg);
   Log::SetStderr(false);
   {
     Engine engine;
@@ -55,7 +57,7 @@ void Measure(benchmark::State& state, const SceneRun& run,
       return;
     }
     Renderer& r = engine.service<Renderer>();
-    r.SetQuality(static_cast<Quality>(state.range(0)), false);
+    r.SetQuality(static_cast<Quality>(quality), false);
     if (const char* pin = std::getenv("WAKEHOUSE_RENDER_SCALE")) r.resolution.Pin(std::atof(pin));
     if (run.setUp) run.setUp(engine);
     engine.Frame();
@@ -117,18 +119,49 @@ const SceneRun kEnemyHouse{"EnemyHouse",
                                    {3, 1, 3}, Euler(0, static_cast<float>(frame) * 1.2f, 0));
                            }};
 
-void Offscreen(benchmark::State& state, const SceneRun& run) {
+// The generated house, room by room: the player stands in the middle of the room (state.range(0)
+// in kHouseRooms) turning on the spot, the old woman away. The busiest room is the one the
+// default preset has to hold 60 fps in.
+struct HouseRoom {
+  const char* name;
+  Vec3 stand;  // where the player stands (the body's centre, a metre above the floor)
+};
+const HouseRoom kHouseRooms[] = {
+    {"LivingRoom", {3, 1, 3}},      {"Hall", {8, 1, 3}},
+    {"Kitchen", {13, 1, 3}},        {"Library", {3, 1, 11}},
+    {"Stairwell", {8, 1, 10}},      {"Bathroom", {11.2f, 1, 11}},
+    {"Bedroom", {3, 4, 3}},         {"KidsRoom", {8.2f, 4, 3}},
+    {"Loft", {13, 4, 3}},           {"GuestRoom", {13, 4, 11}},
+    {"Cellar", {12.5f, -2, 11.5f}},
+};
+
+SceneRun HouseRun(int room) {
+  Vec3 at = kHouseRooms[room].stand;
+  return {"House",
+          [](Engine& e) {
+            e.RunFor(9);
+            if (GameObject* enemy = e.Find("Enemy")) enemy->SetActive(false);
+          },
+          [at](Engine& e, int frame) {
+            if (GameObject* p = e.Find("Player"))
+              p->transform.SetPositionAndRotation(at,
+                                                  Euler(0, static_cast<float>(frame) * 1.2f, 0));
+          }};
+}
+
+void Offscreen(benchmark::State& state, const SceneRun& run, int qualityArg = 0) {
   std::string err;
   auto gl = HeadlessGl::Create(&err);
   if (!gl) {
     state.SkipWithError(("no offscreen OpenGL: " + err).c_str());
     return;
   }
-  Measure(state, run, [](Renderer&) {});
+  Measure(
+      state, run, [](Renderer&) {}, qualityArg);
 }
 
 // Through a real (hidden) window under X: adds the copy to the window and the swap.
-void Windowed(benchmark::State& state, const SceneRun& run) {
+void Windowed(benchmark::State& state, const SceneRun& run, int qualityArg = 0) {
   if (!DisplayAvailable()) {
     state.SkipWithError("no display (run under xvfb-run)");
     return;
@@ -143,10 +176,13 @@ void Windowed(benchmark::State& state, const SceneRun& run) {
     state.SkipWithError(("no window: " + err).c_str());
     return;
   }
-  Measure(state, run, [&](Renderer& r) {
-    r.Present();
-    win->Swap();
-  });
+  Measure(
+      state, run,
+      [&](Renderer& r) {
+        r.Present();
+        win->Swap();
+      },
+      qualityArg);
 }
 
 void BM_RenderDemoRoomOffscreen(benchmark::State& s) {
@@ -161,6 +197,16 @@ void BM_RenderEnemyHouseOffscreen(benchmark::State& s) {
 void BM_RenderEnemyHouseWindowed(benchmark::State& s) {
   Windowed(s, kEnemyHouse);
 }
+void BM_RenderHouseWindowed(benchmark::State& s) {
+  s.SetLabel(kHouseRooms[s.range(0)].name);
+  Windowed(s, HouseRun(static_cast<int>(s.range(0))), 1);
+}
+BENCHMARK(BM_RenderHouseWindowed)
+    ->ArgNames({"room", "quality"})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(kHouseRooms) - 1, 1), {0, 1, 2}})
+    ->UseManualTime()
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderDemoRoomOffscreen)
     ->ArgName("quality")
     ->DenseRange(0, 2)

@@ -1,10 +1,16 @@
 // house-shots: a picture of every room of the house, as the player would see it standing there
 // with the torch lit, drawn offscreen after the wake-up.
-//   house-shots [--out DIR] [--size WxH] [--torch on|off]
-// Writes DIR/<room>.png (default /tmp/house-shots). Exit code 1 when a picture cannot be drawn.
+//   house-shots [--out DIR] [--size WxH] [--torch on|off] [--quality low|medium|high]
+//               [--only NAME] [--frame N]
+// Writes DIR/<room>.png (default /tmp/house-shots); --only draws the one view of that name,
+// --frame waits N more frames first (a flickering lamp at another moment). Exit code 1 when a
+// picture cannot be drawn.
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +18,7 @@
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
+#include "platform/render/renderer.h"
 #include "platform/render/windowed.h"
 
 namespace {
@@ -36,6 +43,7 @@ const View kViews[] = {
     {"living_room", 5.2f, 0, 4.6f, 235, 10},
     {"kitchen", 10.8f, 0, 4.8f, 125, 10},
     {"corridor", 15.2f, 0, 7.0f, 270, 5},
+    {"corridor_wall", 0.6f, 0, 6.5f, 72, 0},  // the torch along a wall at a shallow angle
     {"library", 3.0f, 0, 8.8f, 20, 10},
     {"stairs", 6.9f, 0, 7.0f, 0, -15},
     {"bathroom", 11.2f, 0, 8.6f, 0, 15},
@@ -51,6 +59,9 @@ int main(int argc, char** argv) {
   std::string out = "/tmp/house-shots";
   int w = 1280, h = 720;
   bool torch = true;
+  std::optional<wh::Quality> quality;
+  std::string only;
+  int wait = 0;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string a = argv[i], v = argv[i + 1];
     if (a == "--out")
@@ -59,6 +70,12 @@ int main(int argc, char** argv) {
       std::sscanf(v.c_str(), "%dx%d", &w, &h);
     else if (a == "--torch")
       torch = v != "off";
+    else if (a == "--only")
+      only = v;
+    else if (a == "--frame")
+      wait = std::max(0, std::atoi(v.c_str()));
+    else if (a == "--quality" && wh::ParseQuality(v))
+      quality = wh::ParseQuality(v);
     else {
       fmt::print(stderr, "house-shots: unknown option '{}'\n", a);
       return 2;
@@ -76,7 +93,8 @@ int main(int argc, char** argv) {
     fmt::print(stderr, "house-shots: {}\n", err.ToString());
     return 1;
   }
-  for (int f = 0; f < 60 * 9; ++f) engine.Frame();  // the wake-up
+  if (quality) engine.service<wh::Renderer>().SetQuality(*quality, false);
+  for (int f = 0; f < 60 * 9 + wait; ++f) engine.Frame();  // the wake-up
   wh::GameObject* player = engine.Find("Player");
   wh::GameObject* camera = engine.Find("Player/Camera");
   wh::GameObject* enemy = engine.Find("Enemy");
@@ -88,6 +106,7 @@ int main(int argc, char** argv) {
   if (lamp) lamp->SetActive(torch);
   int failed = 0;
   for (const View& v : kViews) {
+    if (!only.empty() && only != v.name) continue;
     // Out of her way: she would walk into the pictures.
     if (enemy) enemy->SetActive(false);
     player->transform.SetPosition({v.x, v.y + 1.0f, v.z});

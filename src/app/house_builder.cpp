@@ -318,6 +318,12 @@ class Builder {
                                                 {"color", color},
                                                 {"intensity", l.value("intensity", 0.45)},
                                                 {"range", l.value("range", 5.0)}}})}};
+      // A bad bulb wavers and now and then nearly dies (0 steady .. 1).
+      if (l.contains("flicker")) {
+        double flicker = Num(l, "flicker", ptr);
+        if (flicker < 0 || flicker > 1) throw PlanError{ptr + "/flicker", "expected 0 to 1"};
+        lamp["components"][0]["flicker"] = flicker;
+      }
       json kids = json::array();
       if (kind == "bulb") {
         kids.push_back(

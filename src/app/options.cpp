@@ -20,7 +20,7 @@ const char* kGameUsage =
     "  --autoplay          the player bot plays the house to the escape, logging each task;\n"
     "                      headless, the run ends there (exit 0) or at game over (exit 1)\n"
     "  --quality Q         low, medium or high for this run (shadows, filtering, grain);\n"
-    "                      default the \"QualityPreset\" preference, else medium\n"
+    "                      default the \"QualityPreset\" preference, else low\n"
     "  --log-json          log as JSON lines on stderr\n"
     "  --state-hash        print a hash of the game's state at the end (equal runs, equal hash)\n"
     "  --help              this text\n";

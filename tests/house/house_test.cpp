@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -51,6 +52,34 @@ TEST(HouseTest, TheCommittedSceneIsWhatThePlanMakes) {
   ASSERT_TRUE(b.ok) << b.error;
   EXPECT_TRUE(b.text == ReadAll(assets + "/scenes/House.scene.json"))
       << "assets/scenes/House.scene.json is out of date: run `wakehouse-cli house build`";
+}
+
+// The plan's bad bulbs flicker in the scene; a flicker outside 0..1 is refused naming its field.
+TEST(HouseTest, LampsFlickerAsThePlanSaysAndAWrongAmountIsRefused) {
+  std::string assets = DefaultAssetsDir();
+  HouseBuild b = BuildHouse(assets + "/house/house.plan.json");
+  ASSERT_TRUE(b.ok) << b.error;
+  EXPECT_NE(b.text.find("\"flicker\""), std::string::npos);
+
+  // A copy of the plan beside the real prefabs it names.
+  std::filesystem::path root = std::filesystem::temp_directory_path() / "wh_house_flicker";
+  std::filesystem::remove_all(root);
+  std::filesystem::create_directories(root);
+  for (const auto& e : std::filesystem::directory_iterator(assets))
+    if (e.path().filename() != "house")
+      std::filesystem::create_directory_symlink(e.path(), root / e.path().filename());
+  std::filesystem::path dir = root / "house";
+  std::filesystem::copy(assets + "/house", dir);
+  std::string plan = ReadAll((dir / "house.plan.json").string());
+  size_t at = plan.find("\"flicker\": 0.5");
+  ASSERT_NE(at, std::string::npos);
+  plan.replace(at, 14, "\"flicker\": 1.5");
+  std::ofstream((dir / "house.plan.json").string(), std::ios::binary) << plan;
+  HouseBuild bad = BuildHouse((dir / "house.plan.json").string());
+  EXPECT_FALSE(bad.ok);
+  EXPECT_NE(bad.error.find("/flicker"), std::string::npos) << bad.error;
+  EXPECT_NE(bad.error.find("expected 0 to 1"), std::string::npos) << bad.error;
+  std::filesystem::remove_all(root);
 }
 
 class HouseSceneTest : public EngineTest {};

@@ -27,8 +27,12 @@ Bitmap MakeSolid(Color c, int size = 4);
 // Magenta and dark magenta squares: what a missing texture looks like.
 Bitmap MakePlaceholder(int size = 64);
 bool IsPlaceholderColor(uint8_t r, uint8_t g, uint8_t b);
-// The texture of this built-in name ("plaster", "wood", "tiles", "fabric", "white").
+// The texture of this built-in name ("plaster", "wood", "tiles", "fabric", "wallpaper", "rust",
+// "white").
 std::optional<Bitmap> MakeProceduralTexture(std::string_view name);
+// The normal map of a built-in texture's relief (x along the texture's u, y along v, z out, as
+// 0.5 + n / 2); nothing for a flat one ("white") or an unknown name.
+std::optional<Bitmap> MakeProceduralRelief(std::string_view name);
 
 using ImageLimits = PictureLimits;
 // Decodes PNG or JPEG bytes (nothing else); nothing on failure with the reason in `error`.

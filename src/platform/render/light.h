@@ -18,6 +18,12 @@ class Light : public Component {
   float spotAngle = 30;  // full cone, degrees
   // A spot light casts shadows where the quality preset has them (the one nearest the camera).
   bool shadows = true;
+  // How much the bulb flickers: 0 steady, 1 a bad bulb that wavers and now and then nearly dies.
+  float flicker = 0;
+  // The share of its intensity the light gives at engine frame `frame`: 1 when steady. Follows
+  // from the frame and the object's name alone, so a replay flickers the same and the scene's
+  // state is untouched.
+  float FlickerAt(long frame) const;
   // Switches the light on or off (the torch button).
   void Toggle() { SetEnabled(!enabled()); }
 };

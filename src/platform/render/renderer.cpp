@@ -28,17 +28,37 @@ namespace {
 constexpr int kMaxLights = 8;
 constexpr int kMaxObjectLights = 4;
 
+// A lit program is built for the features a draw needs and no more: the software renderer runs
+// every instruction of a shader on every pixel, a branch on a uniform that is never taken
+// included. (One program with everything made even Low, which has no shadows, pay for the
+// shadow taps, the specular and the grain.)
+constexpr unsigned kLitSkinned = 1;     // bones bend the vertices
+constexpr unsigned kLitShadow = 2;      // one of its lights is darkened by the shadow map
+constexpr unsigned kLitSpecular = 4;    // the material has a glint
+constexpr unsigned kLitHigh = 8;        // the High preset: more shadow taps, film grain
+constexpr unsigned kLitNormalMap = 16;  // the texture has a relief
+constexpr unsigned kLitUnlit = 32;      // outlines and placeholders: the colour alone
+
+// The pose of a skinned vertex, one source for the lit and the shadow programs.
+const char* kSkinGlsl = R"(
+#if SKINNED
+layout(location = 3) in uvec4 aJoints;
+layout(location = 4) in vec4 aWeights;
+uniform mat4 uJoints[32];
+mat4 SkinMatrix() {
+  return uJoints[aJoints.x] * aWeights.x + uJoints[aJoints.y] * aWeights.y +
+         uJoints[aJoints.z] * aWeights.z + uJoints[aJoints.w] * aWeights.w;
+}
+#endif
+)";
+
 // Fog goes by the distance along the view direction: unlike the distance to the eye it is exact
 // when interpolated across a large wall, so it is worked out per vertex.
-const char* kLitVs = R"(#version 330 core
+const char* kLitVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
-layout(location = 3) in uvec4 aJoints;
-layout(location = 4) in vec4 aWeights;
 uniform mat4 uModel;
-uniform mat4 uJoints[32];
-uniform int uSkinned;
 uniform mat4 uViewProj;
 uniform mat3 uNormalMat;
 uniform vec2 uTiling;
@@ -52,12 +72,11 @@ out float vDepth;
 void main() {
   vec4 p = vec4(aPos, 1.0);
   vec3 n0 = aNormal;
-  if (uSkinned != 0) {
-    mat4 s = uJoints[aJoints.x] * aWeights.x + uJoints[aJoints.y] * aWeights.y +
-             uJoints[aJoints.z] * aWeights.z + uJoints[aJoints.w] * aWeights.w;
-    p = s * p;
-    n0 = mat3(s) * n0;
-  }
+#if SKINNED
+  mat4 s = SkinMatrix();
+  p = s * p;
+  n0 = mat3(s) * n0;
+#endif
   vec3 n = normalize(uNormalMat * n0);
   vec4 w = uModel * p;
   w.xyz += n * uOutline;
@@ -73,20 +92,23 @@ void main() {
 // runs without a branch on the light's type. pos.w is 1 / range^2, dir.w the cosine of the spot's
 // outer half angle, color.w 1 / (inner cosine - outer cosine).
 //
-// The light of slot uShadowSlot is darkened by the shadow map: uShadowTaps samples on a disc,
-// each a hardware 2x2 comparison, so the edge is soft. The finish (uPost.x > 0) rolls off the
+// With SHADOW, the light of slot uShadowSlot is darkened by the shadow map: SHADOW_TAPS samples
+// on a disc, each a hardware 2x2 comparison, so the edge is soft. The finish rolls off the
 // highlights, darkens the corners (uPost.y), dithers away the banding of dark gradients and, on
 // High, adds a moving film grain (uPost.z).
-const char* kLitFs = R"(#version 330 core
+const char* kLitFs = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
 in float vDepth;
 uniform sampler2D uTex;
-uniform sampler2DShadow uShadowMap;
 uniform vec4 uColor;
+out vec4 frag;
+#if UNLIT
+void main() { frag = vec4((texture(uTex, vUv) * uColor).rgb, 1.0); }
+#else
+uniform sampler2DShadow uShadowMap;
 uniform vec3 uEmission;
-uniform int uUnlit;
 uniform vec3 uAmbient;
 uniform int uDirCount;
 uniform int uSpotCount;
@@ -100,20 +122,20 @@ uniform float uSpecular;
 uniform vec3 uCamPos;
 uniform mat4 uShadowMat;
 uniform int uShadowSlot;
-uniform int uShadowTaps;
 uniform float uShadowTexel;
-uniform vec3 uPost;  // finish on, vignette strength, grain strength
+uniform vec3 uPost;  // unused, vignette strength, grain strength
 uniform float uFrame;
 uniform vec2 uViewport;
-out vec4 frag;
 
+// A dither without a sine: cheap, and even enough not to show a pattern.
+float Noise(vec2 p) {
+  return fract(52.9829189 * fract(dot(p, vec2(0.06711056, 0.00583715))));
+}
+
+#if SHADOW
 const vec2 kDisc[8] = vec2[](vec2(-0.613, 0.617), vec2(0.170, -0.040), vec2(-0.299, -0.792),
                              vec2(0.645, 0.493), vec2(-0.651, -0.100), vec2(0.421, -0.632),
                              vec2(-0.094, 0.930), vec2(0.963, 0.052));
-
-float Hash(vec2 p) {
-  return fract(sin(dot(p, vec2(12.9898, 78.233))) * 43758.5453);
-}
 
 float Shadow(vec3 world, vec3 n, vec3 L) {
   // Pushed off the surface, more so where the light grazes it: no acne, no gaps at contacts.
@@ -124,17 +146,42 @@ float Shadow(vec3 world, vec3 n, vec3 L) {
   if (c.z >= 1.0) return 1.0;
   float r = uShadowTexel * 2.5;
   float sum = 0.0;
-  for (int k = 0; k < uShadowTaps; ++k) sum += texture(uShadowMap, vec3(c.xy + kDisc[k] * r, c.z));
-  return sum / float(uShadowTaps);
+  for (int k = 0; k < SHADOW_TAPS; ++k)
+    sum += texture(uShadowMap, vec3(c.xy + kDisc[k] * r, c.z));
+  return sum * (1.0 / float(SHADOW_TAPS));
 }
+#endif
+
+#if NORMAL_MAP
+uniform sampler2D uReliefTex;
+
+// The surface's normal bent by the relief. The directions of the texture's u and v on the surface
+// come from how the position and the texture coordinates change across the pixel: no tangents
+// in the meshes.
+vec3 Relief(vec3 n) {
+  vec3 dp1 = dFdx(vWorld), dp2 = dFdy(vWorld);
+  vec2 duv1 = dFdx(vUv), duv2 = dFdy(vUv);
+  vec3 p2 = cross(dp2, n), p1 = cross(n, dp1);
+  vec3 T = p2 * duv1.x + p1 * duv2.x;
+  vec3 B = p2 * duv1.y + p1 * duv2.y;
+  // The sign keeps the relief standing out whichever way the triangle winds on screen.
+  float k = sign(dot(cross(dp1, dp2), n)) * inversesqrt(max(max(dot(T, T), dot(B, B)), 1e-30));
+  vec3 t = texture(uReliefTex, vUv).xyz * 2.0 - 1.0;
+  return normalize((T * t.x + B * t.y) * k + n * t.z);
+}
+#endif
 
 void main() {
   vec4 base = texture(uTex, vUv) * uColor;
-  if (uUnlit != 0) { frag = vec4(base.rgb, 1.0); return; }
   vec3 n = normalize(vNormal);
+#if NORMAL_MAP
+  n = Relief(n);
+#endif
   vec3 light = uAmbient;
+#if SPECULAR
   vec3 spec = vec3(0.0);
   vec3 V = normalize(uCamPos - vWorld);
+#endif
   int i = 0;
   for (int k = 0; k < uDirCount; ++k, ++i)
     light += uLightColor[i].rgb * max(dot(n, -uLightDir[i].xyz), 0.0);
@@ -145,10 +192,13 @@ void main() {
     float att = max(1.0 - d2 * uLightPos[i].w, 0.0);
     float cone = clamp((dot(-L, uLightDir[i].xyz) - uLightDir[i].w) * uLightColor[i].w, 0.0, 1.0);
     float shape = att * att * cone * cone * (3.0 - 2.0 * cone);
+#if SHADOW
     if (i == uShadowSlot && shape > 0.0) shape *= Shadow(vWorld, n, L);
+#endif
     light += uLightColor[i].rgb * (max(dot(n, L), 0.0) * shape);
-    if (uSpecular > 0.0)
-      spec += uLightColor[i].rgb * (shape * pow(max(dot(n, normalize(L + V)), 0.0), 48.0));
+#if SPECULAR
+    spec += uLightColor[i].rgb * (shape * pow(max(dot(n, normalize(L + V)), 0.0), 48.0));
+#endif
   }
   for (int k = 0; k < uPointCount; ++k, ++i) {
     vec3 d = uLightPos[i].xyz - vWorld;
@@ -156,44 +206,44 @@ void main() {
     float att = max(1.0 - d2 * uLightPos[i].w, 0.0);
     light += uLightColor[i].rgb * (max(dot(n, d), 0.0) * inversesqrt(max(d2, 1e-8)) * att * att);
   }
-  vec3 col = base.rgb * light + spec * uSpecular + uEmission;
+  vec3 col = base.rgb * light + uEmission;
+#if SPECULAR
+  col += spec * uSpecular;
+#endif
   if (uFog.z > 0.0) col = mix(uFogColor, col, clamp((uFog.x - vDepth) * uFog.y, 0.0, 1.0));
-  if (uPost.x > 0.0) {
-    // Linear up to 0.8, then a shoulder that rolls highlights off towards white.
-    vec3 over = max(col - 0.8, 0.0);
-    col = min(col, 0.8) + 0.2 * (1.0 - exp(-over * 5.0));
-    vec2 q = gl_FragCoord.xy / uViewport - 0.5;
-    col *= 1.0 - uPost.y * max(dot(q, q) - 0.1, 0.0);
-    // Grain that moves from frame to frame (uPost.z), over a fixed dither of a step of 8 bits.
-    vec2 cell = gl_FragCoord.xy + vec2(uFrame * 17.0, uFrame * 29.0);
-    col += (Hash(gl_FragCoord.xy) - 0.5) / 255.0 + (Hash(cell) - 0.5) * uPost.z;
-  }
+  // Linear up to 0.8, then a shoulder that rolls highlights off towards white.
+  vec3 over = max(col - 0.8, 0.0);
+  col = min(col, 0.8) + 0.2 * (1.0 - exp(-over * 5.0));
+  vec2 q = gl_FragCoord.xy / uViewport - 0.5;
+  col *= 1.0 - uPost.y * max(dot(q, q) - 0.1, 0.0);
+  // A fixed dither of a step of 8 bits, and on High a grain that moves from frame to frame.
+  col += (Noise(gl_FragCoord.xy) - 0.5) * (1.0 / 255.0);
+#if HIGH
+  col += (Noise(gl_FragCoord.xy + vec2(uFrame * 17.0, uFrame * 29.0)) - 0.5) * uPost.z;
+#endif
   frag = vec4(col, 1.0);
 }
+#endif
 )";
 
 // Depth seen from a shadowed light; skinned meshes bend as in the lit program.
-const char* kShadowVs = R"(#version 330 core
+const char* kShadowVs = R"(
 layout(location = 0) in vec3 aPos;
-layout(location = 3) in uvec4 aJoints;
-layout(location = 4) in vec4 aWeights;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
-uniform mat4 uJoints[32];
-uniform int uSkinned;
 void main() {
   vec4 p = vec4(aPos, 1.0);
-  if (uSkinned != 0)
-    p = (uJoints[aJoints.x] * aWeights.x + uJoints[aJoints.y] * aWeights.y +
-         uJoints[aJoints.z] * aWeights.z + uJoints[aJoints.w] * aWeights.w) * p;
+#if SKINNED
+  p = SkinMatrix() * p;
+#endif
   gl_Position = uViewProj * (uModel * p);
 }
 )";
-const char* kShadowFs = R"(#version 330 core
+const char* kShadowFs = R"(
 void main() {}
 )";
 
-const char* kUiVs = R"(#version 330 core
+const char* kUiVs = R"(
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
@@ -208,7 +258,7 @@ void main() {
 )";
 
 // Mode 0 samples a picture, mode 1 a glyph atlas's coverage.
-const char* kUiFs = R"(#version 330 core
+const char* kUiFs = R"(
 in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uTex;
@@ -221,9 +271,11 @@ void main() {
 }
 )";
 
-unsigned Compile(GLenum kind, const char* src, std::string* log) {
+// A shader from pieces: the version line and defines, then the sources in order.
+unsigned Compile(GLenum kind, std::initializer_list<const char*> parts, std::string* log) {
   GLuint s = glCreateShader(kind);
-  glShaderSource(s, 1, &src, nullptr);
+  std::vector<const char*> src(parts);
+  glShaderSource(s, static_cast<GLsizei>(src.size()), src.data(), nullptr);
   glCompileShader(s);
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -237,7 +289,8 @@ unsigned Compile(GLenum kind, const char* src, std::string* log) {
   return s;
 }
 
-unsigned Link(const char* vs, const char* fs, std::string* log) {
+unsigned Link(std::initializer_list<const char*> vs, std::initializer_list<const char*> fs,
+              std::string* log) {
   GLuint v = Compile(GL_VERTEX_SHADER, vs, log);
   if (!v) return 0;
   GLuint f = Compile(GL_FRAGMENT_SHADER, fs, log);
@@ -261,6 +314,22 @@ unsigned Link(const char* vs, const char* fs, std::string* log) {
     return 0;
   }
   return p;
+}
+
+// The version line and the switches of a program with `features`.
+std::string Defines(unsigned features) {
+  std::string d = "#version 330 core\n";
+  auto def = [&](const char* name, bool on) {
+    d += std::string("#define ") + name + (on ? " 1\n" : " 0\n");
+  };
+  def("SKINNED", features & kLitSkinned);
+  def("SHADOW", features & kLitShadow);
+  def("SPECULAR", features & kLitSpecular);
+  def("HIGH", features & kLitHigh);
+  def("NORMAL_MAP", features & kLitNormalMap);
+  def("UNLIT", features & kLitUnlit);
+  d += (features & kLitHigh) ? "#define SHADOW_TAPS 8\n" : "#define SHADOW_TAPS 4\n";
+  return d;
 }
 
 bool HasCurrentContext() {
@@ -299,35 +368,26 @@ bool Renderer::InitGpu() {
     return false;
   }
   std::string log;
-  litProgram_ = Link(kLitVs, kLitFs, &log);
-  if (litProgram_) uiProgram_ = Link(kUiVs, kUiFs, &log);
-  if (uiProgram_) shadowProgram_ = Link(kShadowVs, kShadowFs, &log);
-  if (!litProgram_ || !uiProgram_ || !shadowProgram_) {
+  const std::string plain = Defines(0);
+  uiProgram_ = Link({plain.c_str(), kUiVs}, {plain.c_str(), kUiFs}, &log);
+  if (!uiProgram_) {
     gpuFailed_ = true;
     Log::Errorf("render: shaders failed to build: {}", log);
     return false;
   }
-  auto at = [this](const char* name) { return glGetUniformLocation(litProgram_, name); };
-  u_ = {at("uModel"),     at("uViewProj"),   at("uNormalMat"),  at("uTiling"),
-        at("uOutline"),   at("uCamPos"),     at("uCamFwd"),     at("uTex"),
-        at("uColor"),     at("uEmission"),   at("uUnlit"),      at("uAmbient"),
-        at("uDirCount"),  at("uSpotCount"),  at("uPointCount"), at("uLightPos"),
-        at("uLightDir"),  at("uLightColor"), at("uFog"),        at("uFogColor"),
-        at("uSkinned"),   at("uJoints"),     at("uSpecular"),   at("uShadowMap"),
-        at("uShadowMat"), at("uShadowSlot"), at("uShadowTaps"), at("uShadowTexel"),
-        at("uPost"),      at("uFrame"),      at("uViewport")};
-  su_ = {glGetUniformLocation(shadowProgram_, "uModel"),
-         glGetUniformLocation(shadowProgram_, "uViewProj"),
-         glGetUniformLocation(shadowProgram_, "uSkinned"),
-         glGetUniformLocation(shadowProgram_, "uJoints")};
+  // The plainest lit and depth programs must build; the other variants fall back to them.
+  if (!ProgramFor(0).id || !ProgramFor(0, true).id) {
+    gpuFailed_ = true;
+    return false;
+  }
   anisotropy_ = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
                 epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
   if (!qualityChosen_) {
-    std::string pref = engine_.prefs().GetString(kQualityPref, "Medium");
+    std::string pref = engine_.prefs().GetString(kQualityPref, "Low");
     std::optional<Quality> q = ParseQuality(pref);
     if (!q)
-      Log::Warningf("render: {} '{}' is not Low, Medium or High; using Medium", kQualityPref, pref);
-    quality_ = q.value_or(Quality::Medium);
+      Log::Warningf("render: {} '{}' is not Low, Medium or High; using Low", kQualityPref, pref);
+    quality_ = q.value_or(Quality::Low);
   }
   uiMode_ = glGetUniformLocation(uiProgram_, "uMode");
   uiScreen_ = glGetUniformLocation(uiProgram_, "uScreen");
@@ -355,6 +415,35 @@ bool Renderer::InitGpu() {
   return true;
 }
 
+Renderer::Program& Renderer::ProgramFor(unsigned features, bool shadow) {
+  // The depth pass only cares about the pose.
+  if (shadow) features &= kLitSkinned;
+  auto& programs = shadow ? shadowPrograms_ : litPrograms_;
+  auto it = programs.find(features);
+  if (it != programs.end()) return it->second;
+  Program p;
+  std::string log;
+  const std::string defines = Defines(features);
+  const char* d = defines.c_str();
+  p.id = shadow ? Link({d, kSkinGlsl, kShadowVs}, {d, kShadowFs}, &log)
+                : Link({d, kSkinGlsl, kLitVs}, {d, kLitFs}, &log);
+  if (!p.id) {
+    Log::Errorf("render: the {} program with features {} failed to build: {}",
+                shadow ? "shadow" : "lit", features, log);
+    if (features != 0) return programs[features] = ProgramFor(0, shadow);
+    return programs[0] = p;
+  }
+  auto at = [&](const char* name) { return glGetUniformLocation(p.id, name); };
+  p.u = {
+      at("uModel"),    at("uViewProj"),   at("uNormalMat"), at("uTiling"),     at("uOutline"),
+      at("uCamPos"),   at("uCamFwd"),     at("uTex"),       at("uColor"),      at("uEmission"),
+      at("uAmbient"),  at("uDirCount"),   at("uSpotCount"), at("uPointCount"), at("uLightPos"),
+      at("uLightDir"), at("uLightColor"), at("uFog"),       at("uFogColor"),   at("uJoints"),
+      at("uSpecular"), at("uShadowMap"),  at("uShadowMat"), at("uShadowSlot"), at("uShadowTexel"),
+      at("uPost"),     at("uFrame"),      at("uViewport"),  at("uReliefTex")};
+  return programs[features] = p;
+}
+
 void Renderer::ReleaseGpu() {
   if (!gpuReady_) return;
   for (auto& [n, m] : meshes_)
@@ -365,8 +454,10 @@ void Renderer::ReleaseGpu() {
       if (p.mesh.skinVbo) glDeleteBuffers(1, &p.mesh.skinVbo);
     }
   meshes_.clear();
-  for (auto& [n, t] : textures_)
+  for (auto& [n, t] : textures_) {
     if (!t.placeholder) glDeleteTextures(1, &t.id);
+    if (t.relief) glDeleteTextures(1, &t.relief);
+  }
   textures_.clear();
   for (auto& [n, t] : spriteTextures_) glDeleteTextures(1, &t.id);
   spriteTextures_.clear();
@@ -376,9 +467,11 @@ void Renderer::ReleaseGpu() {
   glDeleteTextures(1, &placeholderTex_);
   glDeleteBuffers(1, &uiVbo_);
   glDeleteVertexArrays(1, &uiVao_);
-  glDeleteProgram(litProgram_);
+  for (auto* programs : {&litPrograms_, &shadowPrograms_}) {
+    for (auto& [k, p] : *programs) glDeleteProgram(p.id);
+    programs->clear();
+  }
   glDeleteProgram(uiProgram_);
-  glDeleteProgram(shadowProgram_);
   if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
   if (shadowTex_) glDeleteTextures(1, &shadowTex_);
   shadowFbo_ = shadowTex_ = 0;
@@ -511,8 +604,10 @@ void Renderer::SetQuality(Quality q, bool remember) {
   if (q == quality_) return;
   quality_ = q;
   if (!gpuReady_) return;
-  for (auto& [n, t] : textures_)
+  for (auto& [n, t] : textures_) {
     if (!t.placeholder && t.id != whiteTex_) ApplyTextureFilter(t.id);
+    if (t.relief) ApplyTextureFilter(t.relief);
+  }
   glBindTexture(GL_TEXTURE_2D, 0);
   Log::Infof("render: quality {}", QualityName(q));
 }
@@ -632,17 +727,21 @@ const Renderer::GpuTexture& Renderer::TextureFor(const std::string& name) {
     }
   }
   t.id = t.placeholder ? placeholderTex_ : UploadTexture(*bmp, true);
+  if (std::optional<Bitmap> relief = MakeProceduralRelief(name))
+    t.relief = UploadTexture(*relief, true);
   return textures_[name] = t;
 }
 
 void Renderer::Collect(GameObject& o, const Mat4& parent, const OutlineHighlight* outline,
-                       std::vector<Draw>& draws) {
+                       float glow, std::vector<Draw>& draws) {
   if (!o.activeSelf() || o.destroyPending()) return;
   const Transform& t = o.transform;
   Mat4 world = parent * Mat4::TRS(t.localPosition(), t.localRotation(), t.localScale());
   for (auto& c : o.components()) {
     if (!c->enabled()) continue;
     if (auto* oh = dynamic_cast<const OutlineHighlight*>(c.get())) outline = oh;
+    if (auto* l = dynamic_cast<const Light*>(c.get()); l && l->flicker > 0)
+      glow = l->FlickerAt(engine_.frameCount());
   }
   for (auto& c : o.components()) {
     if (!c->enabled()) continue;
@@ -659,6 +758,7 @@ void Renderer::Collect(GameObject& o, const Mat4& parent, const OutlineHighlight
                 ? &mr->materials[static_cast<size_t>(p.slot)]
                 : &p.material;
       Draw d{m, &p.mesh, world, 0, outline, gm.placeholder};
+      d.glow = glow;
       if (p.mesh.skinned && joints >= 0) {
         d.joints = joints;
         d.jointCount = static_cast<int>(gm.jointNames.size());
@@ -666,7 +766,7 @@ void Renderer::Collect(GameObject& o, const Mat4& parent, const OutlineHighlight
       draws.push_back(d);
     }
   }
-  for (auto& ch : o.children()) Collect(*ch, world, outline, draws);
+  for (auto& ch : o.children()) Collect(*ch, world, outline, glow, draws);
 }
 
 void Renderer::OnRender() {
@@ -750,8 +850,9 @@ bool Renderer::DrawShadowMap(int light) {
   if (size != shadowSize_) {
     if (!shadowTex_) glGenTextures(1, &shadowTex_);
     glBindTexture(GL_TEXTURE_2D, shadowTex_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_INT, nullptr);
+    // Float depth: the comparison reads it without converting each texel.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT32F, size, size, 0, GL_DEPTH_COMPONENT,
+                 GL_FLOAT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
@@ -787,8 +888,14 @@ bool Renderer::DrawShadowMap(int light) {
   glDisable(GL_CULL_FACE);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 3.f);
-  glUseProgram(shadowProgram_);
-  glUniformMatrix4fv(su_.viewProj, 1, GL_FALSE, viewProj.m);
+  const Program* bound = nullptr;
+  auto use = [&](bool skinned) {
+    const Program& p = ProgramFor(skinned ? kLitSkinned : 0, true);
+    if (&p == bound) return;
+    bound = &p;
+    glUseProgram(p.id);
+    glUniformMatrix4fv(p.u.viewProj, 1, GL_FALSE, viewProj.m);
+  };
   unsigned boundVao = 0;
   for (const Draw& d : draws_) {
     if (d.placeholder) continue;
@@ -803,10 +910,10 @@ bool Renderer::DrawShadowMap(int light) {
       float across = std::sqrt(std::max(dist * dist - along * along, 0.f));
       if (across * l.cosOuter - along * l.sinOuter > r) continue;
     }
-    glUniformMatrix4fv(su_.model, 1, GL_FALSE, d.model.m);
-    glUniform1i(su_.skinned, d.joints >= 0 ? 1 : 0);
+    use(d.joints >= 0);
+    glUniformMatrix4fv(bound->u.model, 1, GL_FALSE, d.model.m);
     if (d.joints >= 0)
-      glUniformMatrix4fv(su_.joints, d.jointCount, GL_FALSE,
+      glUniformMatrix4fv(bound->u.joints, d.jointCount, GL_FALSE,
                          jointData_[static_cast<size_t>(d.joints)].m);
     if (d.mesh->vao != boundVao) glBindVertexArray(boundVao = d.mesh->vao);
     glDrawElements(GL_TRIANGLES, d.mesh->count, GL_UNSIGNED_INT, nullptr);
@@ -854,14 +961,15 @@ void Renderer::DrawScene(int w, int h) {
   draws_.clear();
   jointData_.clear();
   Mat4 identity;
-  for (auto& r : engine_.activeScene().roots()) Collect(*r, identity, nullptr, draws_);
-  for (auto& r : engine_.persistentScene().roots()) Collect(*r, identity, nullptr, draws_);
+  for (auto& r : engine_.activeScene().roots()) Collect(*r, identity, nullptr, 1, draws_);
+  for (auto& r : engine_.persistentScene().roots()) Collect(*r, identity, nullptr, 1, draws_);
 
   Vec3 ambient{};
   std::vector<std::pair<float, SceneLight>> found;
   for (Light* l : engine_.FindObjectsOfType<Light>()) {
     if (!l->enabled() || l->intensity <= 0) continue;
-    Vec3 c = Vec3{l->color.x, l->color.y, l->color.z} * l->intensity;
+    Vec3 c = Vec3{l->color.x, l->color.y, l->color.z} * l->intensity *
+             l->FlickerAt(engine_.frameCount());
     if (l->type == LightType::Ambient) {
       ambient += c;
       continue;
@@ -939,34 +1047,45 @@ void Renderer::DrawScene(int w, int h) {
   glCullFace(GL_BACK);
   glFrontFace(GL_CW);
   glDisable(GL_BLEND);
-  glUseProgram(litProgram_);
-  glUniformMatrix4fv(u_.viewProj, 1, GL_FALSE, viewProj.m);
-  glUniform3f(u_.ambient, ambient.x, ambient.y, ambient.z);
-  glUniform3f(u_.camPos, camPos.x, camPos.y, camPos.z);
-  glUniform3f(u_.camFwd, camFwd.x, camFwd.y, camFwd.z);
-  float fogSpan = std::max(cam->fogEnd - cam->fogStart, 1e-3f);
-  glUniform3f(u_.fog, cam->fogEnd, 1 / fogSpan, cam->fog ? 1.f : 0.f);
-  glUniform3f(u_.fogColor, cam->fogColor.x, cam->fogColor.y, cam->fogColor.z);
-  glUniform1i(u_.tex, 0);
-  glUniform1i(u_.shadowMap, 1);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadowTex_);
   glActiveTexture(GL_TEXTURE0);
-  glUniformMatrix4fv(u_.shadowMat, 1, GL_FALSE, shadowMat_.m);
-  glUniform1i(u_.shadowTaps, quality_ == Quality::High ? 8 : 4);
-  glUniform1f(u_.shadowTexel, shadowSize_ > 0 ? 1.f / static_cast<float>(shadowSize_) : 0.f);
-  glUniform1i(u_.shadowSlot, -1);
-  glUniform3f(u_.post, 1, 0.8f, quality_ == Quality::High ? 0.025f : 0.f);
-  glUniform1f(u_.frame, static_cast<float>(++frameCount_ % 1024));
-  glUniform2f(u_.viewport, static_cast<float>(viewport[2]), static_cast<float>(viewport[3]));
+  const bool high = quality_ == Quality::High;
+  ++frameCount_;
+
+  // The program in use; its frame-wide uniforms are set the first time it is used in a frame,
+  // and the lights of the last draw are forgotten when it changes (uniforms are per program).
+  const Program* prog = nullptr;
+  int lightKey[kMaxObjectLights + 1] = {-1};
+  auto use = [&](unsigned features) {
+    Program& p = ProgramFor(features);
+    if (&p == prog) return;
+    prog = &p;
+    lightKey[0] = -1;
+    glUseProgram(p.id);
+    if (p.frame == frameCount_) return;
+    p.frame = frameCount_;
+    const auto& u = p.u;
+    glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, viewProj.m);
+    glUniform3f(u.ambient, ambient.x, ambient.y, ambient.z);
+    glUniform3f(u.camPos, camPos.x, camPos.y, camPos.z);
+    glUniform3f(u.camFwd, camFwd.x, camFwd.y, camFwd.z);
+    float fogSpan = std::max(cam->fogEnd - cam->fogStart, 1e-3f);
+    glUniform3f(u.fog, cam->fogEnd, 1 / fogSpan, cam->fog ? 1.f : 0.f);
+    glUniform3f(u.fogColor, cam->fogColor.x, cam->fogColor.y, cam->fogColor.z);
+    glUniform1i(u.tex, 0);
+    glUniform1i(u.shadowMap, 1);
+    glUniform1i(u.reliefTex, 2);
+    glUniformMatrix4fv(u.shadowMat, 1, GL_FALSE, shadowMat_.m);
+    glUniform1f(u.shadowTexel, shadowSize_ > 0 ? 1.f / static_cast<float>(shadowSize_) : 0.f);
+    glUniform3f(u.post, 1, 0.8f, high ? 0.025f : 0.f);
+    glUniform1f(u.frame, static_cast<float>(frameCount_ % 1024));
+    glUniform2f(u.viewport, static_cast<float>(viewport[2]), static_cast<float>(viewport[3]));
+  };
 
   // State already set, so that consecutive draws change only what differs.
-  unsigned boundTex = 0, boundVao = 0;
-  int lightKey[kMaxObjectLights + 1] = {-1};
-  auto setLights = [&](const Draw& d) {
-    int picked[kMaxObjectLights];
-    int n = SelectLights(d, picked);
-    stats_.objectLights += n;
+  unsigned boundTex = 0, boundVao = 0, boundRelief = 0;
+  auto setLights = [&](const int* picked, int n) {
     if (n == lightKey[0] && std::equal(picked, picked + n, lightKey + 1)) return;
     lightKey[0] = n;
     std::copy(picked, picked + n, lightKey + 1);
@@ -985,53 +1104,75 @@ void Renderer::DrawScene(int w, int h) {
     int slot = -1;
     for (int i = 0; i < n; ++i)
       if (picked[i] == shadowLight_) slot = i;
-    glUniform1i(u_.shadowSlot, slot);
-    glUniform1i(u_.dirCount, count[0]);
-    glUniform1i(u_.spotCount, count[1]);
-    glUniform1i(u_.pointCount, count[2]);
+    glUniform1i(prog->u.shadowSlot, slot);
+    glUniform1i(prog->u.dirCount, count[0]);
+    glUniform1i(prog->u.spotCount, count[1]);
+    glUniform1i(prog->u.pointCount, count[2]);
     if (n > 0) {
-      glUniform4fv(u_.lightPos, n, pos);
-      glUniform4fv(u_.lightDir, n, dir);
-      glUniform4fv(u_.lightColor, n, col);
+      glUniform4fv(prog->u.lightPos, n, pos);
+      glUniform4fv(prog->u.lightDir, n, dir);
+      glUniform4fv(prog->u.lightColor, n, col);
     }
   };
 
   auto drawOne = [&](const Draw& d, bool outline) {
-    float nm[9];
-    d.model.NormalMatrix(nm);
-    glUniformMatrix4fv(u_.model, 1, GL_FALSE, d.model.m);
-    glUniformMatrix3fv(u_.normalMat, 1, GL_FALSE, nm);
     const Material& m = *d.material;
-    unsigned texId = whiteTex_;
-    glUniform1i(u_.skinned, d.joints >= 0 ? 1 : 0);
-    if (d.joints >= 0)
-      glUniformMatrix4fv(u_.joints, d.jointCount, GL_FALSE,
-                         jointData_[static_cast<size_t>(d.joints)].m);
-    if (outline) {
-      glUniform4f(u_.color, d.outline->color.x, d.outline->color.y, d.outline->color.z, 1);
-      glUniform1i(u_.unlit, 1);
-      glUniform1f(u_.outline, d.outline->width);
-    } else {
-      bool magenta = d.placeholder;
+    unsigned texId = whiteTex_, reliefId = 0;
+    unsigned features = d.joints >= 0 ? kLitSkinned : 0;
+    int picked[kMaxObjectLights];
+    int n = 0;
+    bool magenta = d.placeholder;
+    if (!outline) {
       texId = placeholderTex_;
       if (!magenta) {
         const GpuTexture& tex = TextureFor(m.texture);
         magenta = tex.placeholder;
         texId = tex.id;
+        reliefId = tex.relief;
       }
+    }
+    // Placeholders glow so they are seen even in the dark.
+    if (outline || magenta) {
+      features |= kLitUnlit;
+    } else {
+      n = SelectLights(d, picked);
+      stats_.objectLights += n;
+      if (shadowLight_ >= 0 && std::find(picked, picked + n, shadowLight_) != picked + n)
+        features |= kLitShadow;
+      if (m.specular > 0) features |= kLitSpecular;
+      if (high) features |= kLitHigh;
+      // Low draws the surfaces flat.
+      if (reliefId && quality_ != Quality::Low) features |= kLitNormalMap;
+    }
+    use(features);
+    const auto& u = prog->u;
+    float nm[9];
+    d.model.NormalMatrix(nm);
+    glUniformMatrix4fv(u.model, 1, GL_FALSE, d.model.m);
+    glUniformMatrix3fv(u.normalMat, 1, GL_FALSE, nm);
+    if (d.joints >= 0)
+      glUniformMatrix4fv(u.joints, d.jointCount, GL_FALSE,
+                         jointData_[static_cast<size_t>(d.joints)].m);
+    glUniform2f(u.tiling, m.tiling.x, m.tiling.y);
+    if (outline) {
+      glUniform4f(u.color, d.outline->color.x, d.outline->color.y, d.outline->color.z, 1);
+      glUniform1f(u.outline, d.outline->width);
+    } else {
       if (magenta)
-        glUniform4f(u_.color, 1, 1, 1, 1);
+        glUniform4f(u.color, 1, 1, 1, 1);
       else
-        glUniform4f(u_.color, m.color.x, m.color.y, m.color.z, m.color.w);
-      glUniform3f(u_.emission, m.emission.x, m.emission.y, m.emission.z);
-      glUniform2f(u_.tiling, m.tiling.x, m.tiling.y);
-      glUniform1f(u_.specular, m.specular);
-      // Placeholders glow so they are seen even in the dark.
-      glUniform1i(u_.unlit, magenta ? 1 : 0);
-      glUniform1f(u_.outline, 0);
-      if (!magenta) setLights(d);
+        glUniform4f(u.color, m.color.x, m.color.y, m.color.z, m.color.w);
+      glUniform3f(u.emission, m.emission.x * d.glow, m.emission.y * d.glow, m.emission.z * d.glow);
+      glUniform1f(u.specular, m.specular);
+      glUniform1f(u.outline, 0);
+      if (!magenta) setLights(picked, n);
     }
     if (texId != boundTex) glBindTexture(GL_TEXTURE_2D, boundTex = texId);
+    if ((features & kLitNormalMap) && reliefId != boundRelief) {
+      glActiveTexture(GL_TEXTURE2);
+      glBindTexture(GL_TEXTURE_2D, boundRelief = reliefId);
+      glActiveTexture(GL_TEXTURE0);
+    }
     if (d.mesh->vao != boundVao) glBindVertexArray(boundVao = d.mesh->vao);
     glDrawElements(GL_TRIANGLES, d.mesh->count, GL_UNSIGNED_INT, nullptr);
     ++stats_.drawCalls;

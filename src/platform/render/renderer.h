@@ -24,9 +24,10 @@ class Font;
 class MeshRenderer;
 struct UIDrawList;
 
-// How much the renderer does per pixel. Low: no shadows, textures filtered within one detail
-// level. Medium (the default): a soft shadow of the torch, textures blended between levels.
-// High: a finer shadow with more samples, anisotropic filtering, a moving film grain.
+// How much the renderer does per pixel. Low (the default, the cheapest: a software renderer on two
+// cores comes nearest 60 fps at 1280x720 with it): no shadows, flat surfaces, textures filtered
+// within one detail level. Medium: a soft shadow of the torch, relief, textures blended between
+// levels. High: a finer shadow with more samples, anisotropic filtering, a moving film grain.
 enum class Quality { Low, Medium, High };
 std::optional<Quality> ParseQuality(std::string_view name);  // "Low", "low", "Medium", ...
 const char* QualityName(Quality q);                          // "Low", "Medium", "High"
@@ -36,7 +37,7 @@ class Renderer : public EngineService {
   // The preference the chosen preset is kept under ("Low", "Medium" or "High").
   static constexpr const char* kQualityPref = "QualityPreset";
   // Switches the preset from the next frame; `remember` also stores it as the preference.
-  // Until called, the preference (else Medium) applies.
+  // Until called, the preference (else Low) applies.
   void SetQuality(Quality q, bool remember = true);
   Quality quality() const { return quality_; }
 
@@ -113,6 +114,7 @@ class Renderer : public EngineService {
   };
   struct GpuTexture {
     unsigned id = 0;
+    unsigned relief = 0;  // its normal map, 0 when flat
     bool placeholder = false;
   };
   struct Target {
@@ -136,7 +138,23 @@ class Renderer : public EngineService {
     bool placeholder = false;
     int joints = -1;  // first of the draw's bone matrices in jointData_, -1 when not skinned
     int jointCount = 0;
+    float glow = 1;
   };
+
+  // A shader program and where its uniforms are (-1 for those it does not have).
+  struct Program {
+    unsigned id = 0;
+    struct {
+      int model, viewProj, normalMat, tiling, outline, camPos, camFwd, tex, color, emission,
+          ambient, dirCount, spotCount, pointCount, lightPos, lightDir, lightColor, fog, fogColor,
+          joints, specular, shadowMap, shadowMat, shadowSlot, shadowTexel, post, frame, viewport,
+          reliefTex;
+    } u{};
+    long frame = -1;  // the frame its frame-wide uniforms were last set for
+  };
+  // The lit (or, `shadow`, depth only) program with `features` (the kLit... bits in the source),
+  // built on first use; the plainest one when a variant does not build (one error line).
+  Program& ProgramFor(unsigned features, bool shadow = false);
 
   bool InitGpu();
   void ApplyTextureFilter(unsigned id) const;
@@ -153,7 +171,8 @@ class Renderer : public EngineService {
   const GpuTexture& TextureFor(const std::string& name);
   GpuMesh Upload(const MeshData& m);
   unsigned UploadTexture(const Bitmap& b, bool mipmaps);
-  void Collect(GameObject& o, const Mat4& parent, const class OutlineHighlight* outline,
+  // `glow` scales the emission of what hangs under a flickering lamp (its bulb).
+  void Collect(GameObject& o, const Mat4& parent, const class OutlineHighlight* outline, float glow,
                std::vector<Draw>& draws);
   void DrawScene(int w, int h);
   void DrawUi(int w, int h);
@@ -163,8 +182,9 @@ class Renderer : public EngineService {
 
   Engine& engine_;
   bool gpuReady_ = false, gpuFailed_ = false;
-  unsigned litProgram_ = 0, uiProgram_ = 0, shadowProgram_ = 0;
-  Quality quality_ = Quality::Medium;
+  unsigned uiProgram_ = 0;
+  std::map<unsigned, Program> litPrograms_, shadowPrograms_;
+  Quality quality_ = Quality::Low;
   bool qualityChosen_ = false;
   bool anisotropy_ = false;  // the GL can filter slanted surfaces anisotropically
   unsigned shadowFbo_ = 0, shadowTex_ = 0;
@@ -172,20 +192,10 @@ class Renderer : public EngineService {
   Mat4 shadowMat_;
   int shadowLight_ = -1;  // index into lights_ of the light with a shadow this frame
   long frameCount_ = 0;
-  struct {
-    int model, viewProj, skinned, joints;
-  } su_{};
   Target frame_;  // the finished picture at full size
   Target scene_;  // the 3D scene when drawn smaller
   bool haveFrame_ = false;
   unsigned uiVao_ = 0, uiVbo_ = 0, whiteTex_ = 0, placeholderTex_ = 0;
-  // Uniform locations of the lit program.
-  struct {
-    int model, viewProj, normalMat, tiling, outline, camPos, camFwd, tex, color, emission, unlit,
-        ambient, dirCount, spotCount, pointCount, lightPos, lightDir, lightColor, fog, fogColor,
-        skinned, joints, specular, shadowMap, shadowMat, shadowSlot, shadowTaps, shadowTexel, post,
-        frame, viewport;
-  } u_{};
   int uiMode_ = -1, uiScreen_ = -1;
   std::map<std::string, GpuModel> meshes_;
   std::vector<Mat4> jointData_;  // this frame's bone matrices of every skinned draw

@@ -1,6 +1,8 @@
 // Frames drawn offscreen on Mesa's software renderer through EGL, read back and checked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +10,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/preferences_store.h"
 #include "platform/core/scene.h"
+#include "platform/render/bitmap.h"
 #include "platform/render/camera.h"
 #include "platform/render/gl_context.h"
 #include "platform/render/light.h"
@@ -512,8 +515,123 @@ TEST_F(RenderTest, AWallAtAShallowAngleShowsNoBandsOrStreaks) {
   }
 }
 
+// Every built-in material has a relief that tiles (no seam where the texture repeats) and is not
+// flat; a plain colour and an unknown name have none.
+TEST(ProceduralReliefTest, EachMaterialHasASeamlessReliefAndPlainOnesNone) {
+  for (const char* name : {"plaster", "wood", "tiles", "fabric", "wallpaper", "rust"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(MakeProceduralTexture(name));
+    std::optional<Bitmap> r = MakeProceduralRelief(name);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->width, 256);
+    ASSERT_EQ(r->height, 256);
+    int bent = 0;
+    auto nx = [&](int x, int y) { return r->At(x, y).x * 2 - 1; };
+    double seam = 0, inside = 0;
+    for (int y = 0; y < 256; ++y) {
+      for (int x = 0; x < 256; ++x) {
+        Color c = r->At(x, y);
+        EXPECT_GT(c.z, 0.6f) << "a normal facing into the wall at " << x << "," << y;
+        if (std::hypot(c.x * 2 - 1, c.y * 2 - 1) > 0.04f) ++bent;
+      }
+      seam += std::fabs(nx(255, y) - nx(0, y));
+      inside += std::fabs(nx(127, y) - nx(128, y));
+    }
+    EXPECT_GT(bent, 256 * 256 / 50);
+    EXPECT_LT(seam, inside * 3 + 2);
+  }
+  EXPECT_FALSE(MakeProceduralRelief("white"));
+  EXPECT_FALSE(MakeProceduralRelief("no-such-material"));
+}
+
+// A plaster wall under a grazing torch: on Medium and High the relief breaks the light up into
+// bumps and hollows; Low draws the same wall flat (only the picture's own colour varies).
+TEST_F(RenderTest, ReliefShowsOnMediumAndHighAndLowDrawsItFlat) {
+  SimpleStage(0.0f);
+  Light* torch = Make("Torch")->AddComponent<Light>();
+  torch->type = LightType::Spot;
+  torch->intensity = 1.2f;
+  torch->spotAngle = 90;
+  torch->range = 10;
+  torch->transform().SetLocalPosition({2.5f, 0, 3.5f});
+  torch->transform().LookAt({0, 0, 4});
+  MeshRenderer* wall = Box("Wall", {0, 0, 4}, {0.8f, 0.8f, 0.8f, 1});
+  wall->transform().SetLocalScale({6, 4, 0.1f});
+  wall->material.texture = "plaster";
+  wall->material.tiling = {3, 2};
+  // How much neighbouring pixels differ, in a patch the torch lights.
+  auto roughness = [&](const Bitmap& b) {
+    double sum = 0;
+    for (int y = kH / 2 - 30; y < kH / 2 + 30; ++y)
+      for (int x = kW / 2 - 40; x < kW / 2 + 40; ++x)
+        sum += std::fabs(Luma(b, x + 1, y) - Luma(b, x, y));
+    return sum / (60 * 80);
+  };
+  renderer().SetQuality(Quality::Low, false);
+  double flat = roughness(Draw());
+  for (Quality q : {Quality::Medium, Quality::High}) {
+    SCOPED_TRACE(QualityName(q));
+    renderer().SetQuality(q, false);
+    Bitmap b = Draw();
+    EXPECT_GT(Luma(b, kW / 2, kH / 2), 0.05f);
+    EXPECT_GT(roughness(b), flat * 1.3);
+  }
+}
+
+// A flickering bulb: steady at 0, and otherwise a waver with bursts where it nearly dies, the
+// same for the same frame and name on every run (so replays and state hashes repeat), its own
+// for another bulb; the renderer lights the room and the bulb's glow by it.
+TEST_F(RenderTest, AFlickeringBulbWaversTheSameWayForTheSameFrame) {
+  SimpleStage(0.0f);
+  Light* lamp = Make("LampCellar")->AddComponent<Light>();
+  Light* twin = Make("LampCellar")->AddComponent<Light>();
+  Light* other = Make("LampUtility")->AddComponent<Light>();
+  twin->SetEnabled(false);
+  other->SetEnabled(false);
+  for (long f : {0L, 7L, 500L}) EXPECT_EQ(lamp->FlickerAt(f), 1.f) << "a steady bulb";
+  lamp->flicker = twin->flicker = other->flicker = 0.8f;
+  float lo = 1, hi = 0;
+  int changes = 0, differ = 0;
+  for (long f = 0; f < 1200; ++f) {
+    float v = lamp->FlickerAt(f);
+    EXPECT_EQ(v, twin->FlickerAt(f));
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+    changes += v != lamp->FlickerAt(f + 1) ? 1 : 0;
+    differ += std::fabs(v - other->FlickerAt(f)) > 0.05f ? 1 : 0;
+  }
+  EXPECT_GE(lo, 0.1f);
+  EXPECT_LT(lo, 0.4f) << "no burst in 20 seconds";
+  EXPECT_GT(hi, 0.9f);
+  EXPECT_GT(changes, 600);
+  EXPECT_GT(differ, 300);
+
+  // Drawn: a wall lit by the lamp, at a frame where the bulb is bright and one where it dips.
+  lamp->type = LightType::Point;
+  lamp->range = 6;
+  lamp->intensity = 1;
+  lamp->transform().SetLocalPosition({0, 0, 2});
+  Box("Wall", {0, 0, 4}, {0.8f, 0.8f, 0.8f, 1})->transform().SetLocalScale({6, 4, 0.1f});
+  long bright = -1, dim = -1;
+  for (long f = engine->frameCount() + 1; f < engine->frameCount() + 1200; ++f) {
+    float v = lamp->FlickerAt(f);
+    if (bright < 0 && v > 0.9f) bright = f;
+    if (dim < 0 && v < 0.5f) dim = f;
+  }
+  ASSERT_GT(bright, 0);
+  ASSERT_GT(dim, 0);
+  auto lightAt = [&](long frame) {
+    while (engine->frameCount() < frame) engine->Frame();
+    return Luma(Draw(), kW / 2, kH / 2);
+  };
+  float a = lightAt(std::min(bright, dim)), b = lightAt(std::max(bright, dim));
+  float brightLuma = bright < dim ? a : b, dimLuma = bright < dim ? b : a;
+  EXPECT_GT(brightLuma, 0.2f);
+  EXPECT_LT(dimLuma, brightLuma * 0.75f);
+}
+
 // The preset is kept under "QualityPreset" and read back by the next run; a value that is no
-// preset is said once and Medium is used.
+// preset is said once and Low, the default, is used.
 TEST_F(RenderTest, TheQualityPresetIsAPreferenceThatSticks) {
   Restart(true);
   EXPECT_EQ(ParseQuality("high"), Quality::High);
@@ -521,7 +639,7 @@ TEST_F(RenderTest, TheQualityPresetIsAPreferenceThatSticks) {
   EXPECT_FALSE(ParseQuality("Ultra"));
   SimpleStage();
   Draw();
-  EXPECT_EQ(renderer().quality(), Quality::Medium);
+  EXPECT_EQ(renderer().quality(), Quality::Low);
   renderer().SetQuality(Quality::High);
   EXPECT_EQ(engine->prefs().GetString(Renderer::kQualityPref), "High");
   renderer().SetQuality(Quality::Low, false);  // for this run only (the --quality flag)
@@ -535,7 +653,7 @@ TEST_F(RenderTest, TheQualityPresetIsAPreferenceThatSticks) {
   Restart(true);
   SimpleStage();
   Draw();
-  EXPECT_EQ(renderer().quality(), Quality::Medium);
+  EXPECT_EQ(renderer().quality(), Quality::Low);
   EXPECT_EQ(log->Count("QualityPreset 'Ultra' is not Low, Medium or High"), 1);
 }
 
