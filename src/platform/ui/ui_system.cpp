@@ -344,7 +344,7 @@ struct Builder {
   }
 
   // A bordered sprite as nine quads: the corners at the canvas's scale (no more than half the
-  // rect), the edges stretched one way, the middle both.
+  // rect), the edges stretched one way, the middle both. Screen y runs up, the picture's rows down.
   void AddSliced(const UIDrawCmd& whole, float scale) {
     const Sprite& sp = *whole.sprite;
     const Rect& r = whole.rect;
@@ -354,14 +354,14 @@ struct Builder {
     const float xs[] = {r.x, r.x + k, r.xMax() - k, r.xMax()};
     const float ys[] = {r.y, r.y + k, r.yMax() - k, r.yMax()};
     const float us[] = {0, u, 1 - u, 1};
-    const float vs[] = {0, v, 1 - v, 1};
+    const float vs[] = {1, 1 - v, v, 0};  // the picture's row at each of ys
     for (int j = 0; j < 3; ++j)
       for (int i = 0; i < 3; ++i) {
         if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j]) continue;
         UIDrawCmd c = whole;
         c.rect = {xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
-        c.uv0 = {us[i], vs[j]};
-        c.uv1 = {us[i + 1], vs[j + 1]};
+        c.uv0 = {us[i], vs[j + 1]};  // top-left
+        c.uv1 = {us[i + 1], vs[j]};  // bottom-right
         out.cmds.push_back(std::move(c));
       }
   }

@@ -192,8 +192,12 @@ TEST_F(UITest, ABorderedSpriteStretchesOnlyItsMiddle) {
   float area = 0;
   for (const UIDrawCmd& c : list.cmds) area += c.rect.width * c.rect.height;
   EXPECT_NEAR(area, whole.width * whole.height, 1.f);
+  // The first piece is the bottom-left corner (screen y runs up): the picture's last rows.
   ExpectRect(list.cmds[0].rect, whole.x, whole.y, k, k);
+  EXPECT_FLOAT_EQ(list.cmds[0].uv0.x, 0);
   EXPECT_FLOAT_EQ(list.cmds[0].uv1.x, static_cast<float>(border) / img->sprite->width());
+  EXPECT_FLOAT_EQ(list.cmds[0].uv1.y, 1);
+  EXPECT_FLOAT_EQ(list.cmds[0].uv0.y, 1 - static_cast<float>(border) / img->sprite->height());
   ExpectRect(list.cmds[8].rect, whole.xMax() - k, whole.yMax() - k, k, k);
   EXPECT_FLOAT_EQ(list.cmds[8].uv1.x, 1);
   // A part filled or aspect-kept image stays one quad.
