@@ -259,6 +259,9 @@ void PlayerBot::Begin() {
   add(13, G::Take, collectable(7));
   add(14, G::Take, collectable(4));
   add(15, G::Enter, escape);
+  // Back in a continued game: what it did before is not done again.
+  for (auto& t : p.tasks)
+    if (std::find(done_.begin(), done_.end(), t.number) != done_.end()) t.logged = true;
   p.lives = p.game->lifeCount;
   for (Door* d : All<Door>(engine_)) p.doors.emplace_back(d);
   for (Lock* l : All<Lock>(engine_)) p.locks.emplace_back(l);
@@ -408,6 +411,37 @@ void PlayerBot::SetCrouch(bool want) {
   } else if (in.GetButton("Crouch")) {
     in.SetButtonUp("Crouch");
   }
+}
+
+// Presses the button at `path` when it is there, shown and can be pressed, once per button.
+bool PlayerBot::PressButton(const std::string& path) {
+  GameObject* o = engine_.Find(path);
+  Button* b = o ? o->GetComponent<Button>() : nullptr;
+  if (!b || !o->activeInHierarchy() || !b->interactable) return false;
+  for (const Ref<GameObject>& r : pressed_)
+    if (r.get() == o) return false;
+  pressed_.emplace_back(o);
+  Say("presses " + path);
+  b->Press();
+  return true;
+}
+
+// The way in, as a new player takes it: the consent screen (both ticks, then accept), the main
+// menu's New game (or Continue), the look as it is, the Normal difficulty.
+void PlayerBot::Menu() {
+  double now = engine_.time();
+  if (now - menuAt_ < 0.5 && now >= menuAt_) return;  // a moment between presses, as a hand
+  GameObject* accept = engine_.Find("UI/Consent/Frame/Accept");
+  Button* acceptB = accept ? accept->GetComponent<Button>() : nullptr;
+  bool pressed = false;
+  if (acceptB && accept->activeInHierarchy() && !acceptB->interactable)
+    pressed = PressButton("UI/Consent/Frame/Agree");
+  if (!pressed) pressed = PressButton("UI/Consent/Frame/Accept");
+  if (!pressed && continueSaved) pressed = PressButton("UI/MainMenu/Panel/Continue");
+  if (!pressed) pressed = PressButton("UI/MainMenu/Panel/NewGame");
+  if (!pressed) pressed = PressButton("UI/Selection/Bottom/Play");
+  if (!pressed) pressed = PressButton("UI/Difficulty/Frame/Normal");
+  if (pressed) menuAt_ = now;
 }
 
 void PlayerBot::Release() {
@@ -600,7 +634,10 @@ void PlayerBot::Steer(const Action& a) {
 void PlayerBot::OnInput() {
   if (!plan_ || !plan_->player || !plan_->interact) {
     Begin();
-    if (!plan_->player || !plan_->interact) return;
+    if (!plan_->player || !plan_->interact) {
+      Menu();
+      return;
+    }
   }
   Plan& p = *plan_;
   double now = engine_.time();
@@ -668,6 +705,24 @@ void PlayerBot::OnInput() {
         Say("escaped");
       }
     }
+  // Save and exit at the task asked for: the pause button, then the pause panel's Save and exit.
+  if (saveAfterTask >= 0 && !saved_ &&
+      std::find(done_.begin(), done_.end(), saveAfterTask) != done_.end() && !pc.locked) {
+    Release();
+    if (now - p.pressAt > kPressPause) {
+      p.pressAt = now;
+      GameObject* panel = engine_.Find("HUD/PausePanel");
+      if (panel && panel->activeInHierarchy()) {
+        if (PressButton("HUD/PausePanel/Frame/SaveExit")) {
+          saved_ = true;
+          Say(fmt::format("saves and exits after task {}", saveAfterTask));
+        }
+      } else {
+        PressButton("HUD/PauseButton");
+      }
+    }
+    return;
+  }
   if (escaped_) {
     Release();
     // The escape's cutscene is watched to the win.

@@ -30,6 +30,10 @@ class PlayerBot : public EngineService {
 
   // Ends the run at the escape (exit code 0) or at game over (1).
   bool quitAtEnd = false;
+  // In the main menu: a new game, or the saved game when there is one to continue.
+  bool continueSaved = false;
+  // Saves and leaves to the menu once this task is done (-1: plays to the end).
+  int saveAfterTask = -1;
 
   // The tasks done so far, in the order they were done.
   const std::vector<int>& tasksDone() const { return done_; }
@@ -47,6 +51,9 @@ class PlayerBot : public EngineService {
   bool Walk(Vec3 to, float stop);
   bool Aim(Vec3 point);
   void Release();
+  // Outside the game (the start scene, the menus): the buttons a new player presses.
+  void Menu();
+  bool PressButton(const std::string& path);
   void Sense();
   void SetCrouch(bool want);
   bool ClearLine(Vec3 a, Vec3 b) const;
@@ -75,6 +82,9 @@ class PlayerBot : public EngineService {
   double tutAt_ = 0;
   bool tutStepDone_ = false, platePicked_ = false;
   Ref<GameObject> tutPressed_;
+  std::vector<Ref<GameObject>> pressed_;  // menu buttons pressed once (a toggle is not undone)
+  double menuAt_ = -10;
+  bool saved_ = false;
 };
 
 }  // namespace wh
