@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <cstdlib>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -192,6 +192,7 @@ struct PlayerBot::Plan {
   Vec3 detour;
   bool detouring = false;
   double detourAt = -10;
+  int panelWaits = 0;
 };
 
 PlayerBot::PlayerBot(Engine& e) : engine_(e) {}
@@ -304,8 +305,9 @@ void PlayerBot::Sense() {
   Vec3 d = body - eye;
   float dist = d.magnitude();
   bool clear = dist < kHearThrough || ClearLine(eye, body);
-  bool seen = dist < kSightRange && Angle(d, p.player->cameraTransform->transform.forward()) <
-                                        kViewHalfAngle && (dist < 1 || ClearLine(eye, body));
+  bool seen = dist < kSightRange &&
+              Angle(d, p.player->cameraTransform->transform.forward()) < kViewHalfAngle &&
+              (dist < 1 || ClearLine(eye, body));
   bool heard = e->magnit > 0.1f && (dist < kHearThrough || (dist < kHearRange && clear));
   if (seen || heard) {
     p.herAt = feet;
@@ -417,7 +419,7 @@ void PlayerBot::SetCrouch(bool want) {
 bool PlayerBot::PressButton(const std::string& path) {
   GameObject* o = engine_.Find(path);
   Button* b = o ? o->GetComponent<Button>() : nullptr;
-  if (!b || !o->activeInHierarchy() || !b->interactable) return false;
+  if (!b || !b->isActiveAndEnabled() || !b->IsInteractable()) return false;
   for (const Ref<GameObject>& r : pressed_)
     if (r.get() == o) return false;
   pressed_.emplace_back(o);
@@ -429,16 +431,24 @@ bool PlayerBot::PressButton(const std::string& path) {
 // The way in, as a new player takes it: the consent screen (both ticks, then accept), the main
 // menu's New game (or Continue), the look as it is, the Normal difficulty.
 void PlayerBot::Menu() {
-  double now = engine_.time();
-  if (now - menuAt_ < 0.5 && now >= menuAt_) return;  // a moment between presses, as a hand
+  double now = clock_;
+  if (now - menuAt_ < 0.5) return;  // a moment between presses, as a hand
   GameObject* accept = engine_.Find("UI/Consent/Frame/Accept");
   Button* acceptB = accept ? accept->GetComponent<Button>() : nullptr;
   bool pressed = false;
   if (acceptB && accept->activeInHierarchy() && !acceptB->interactable)
     pressed = PressButton("UI/Consent/Frame/Agree");
   if (!pressed) pressed = PressButton("UI/Consent/Frame/Accept");
-  if (!pressed && continueSaved) pressed = PressButton("UI/MainMenu/Panel/Continue");
-  if (!pressed) pressed = PressButton("UI/MainMenu/Panel/NewGame");
+  // One of the two, once: the menu's other button stays there while the game loads.
+  auto pressedHere = [&](const char* path) {
+    GameObject* o = engine_.Find(path);
+    return o && std::any_of(pressed_.begin(), pressed_.end(),
+                            [&](const Ref<GameObject>& r) { return r.get() == o; });
+  };
+  bool chosen =
+      pressedHere("UI/MainMenu/Panel/Continue") || pressedHere("UI/MainMenu/Panel/NewGame");
+  if (!pressed && !chosen && continueSaved) pressed = PressButton("UI/MainMenu/Panel/Continue");
+  if (!pressed && !chosen) pressed = PressButton("UI/MainMenu/Panel/NewGame");
   if (!pressed) pressed = PressButton("UI/Selection/Bottom/Play");
   if (!pressed) pressed = PressButton("UI/Difficulty/Frame/Normal");
   if (pressed) menuAt_ = now;
@@ -632,6 +642,7 @@ void PlayerBot::Steer(const Action& a) {
 }
 
 void PlayerBot::OnInput() {
+  clock_ += engine_.unscaledDeltaTime();  // menus and the pause panel run with the game held
   if (!plan_ || !plan_->player || !plan_->interact) {
     Begin();
     if (!plan_->player || !plan_->interact) {
@@ -707,17 +718,17 @@ void PlayerBot::OnInput() {
     }
   // Save and exit at the task asked for: the pause button, then the pause panel's Save and exit.
   if (saveAfterTask >= 0 && !saved_ &&
-      std::find(done_.begin(), done_.end(), saveAfterTask) != done_.end() && !pc.locked) {
+      std::find(done_.begin(), done_.end(), saveAfterTask) != done_.end()) {
     Release();
-    if (now - p.pressAt > kPressPause) {
-      p.pressAt = now;
+    if (clock_ - menuAt_ > kPressPause) {
+      menuAt_ = clock_;
       GameObject* panel = engine_.Find("HUD/PausePanel");
       if (panel && panel->activeInHierarchy()) {
         if (PressButton("HUD/PausePanel/Frame/SaveExit")) {
           saved_ = true;
           Say(fmt::format("saves and exits after task {}", saveAfterTask));
         }
-      } else {
+      } else if (!pc.locked) {  // not in the middle of a clip
         PressButton("HUD/PauseButton");
       }
     }
@@ -754,6 +765,27 @@ void PlayerBot::OnInput() {
     return;
   }
   if (PlayTutorial()) return;
+  // The inventory panel open (it holds the game): the item wanted, once its button can be
+  // pressed (the panel readies its buttons as it first opens), else a touch beside them closes it.
+  if (GameObject* open = engine_.Find("HUD/InventoryPanel");
+      open && open->activeInHierarchy() && clock_ - menuAt_ > kPressPause / 2) {
+    menuAt_ = clock_;
+    auto* panel = open->GetComponent<InventoryPanel>();
+    int want = p.current.hold;
+    Button* slot = panel && want >= 0 && want < static_cast<int>(panel->InventoryObject.size()) &&
+                           panel->InventoryObject[want]
+                       ? panel->InventoryObject[want]->GetComponent<Button>()
+                       : nullptr;
+    if (slot && slot->IsInteractable()) {
+      slot->Press();
+      Say(fmt::format("takes item {} into the hand", want));
+    } else if (Button* away = open->GetComponent<Button>(); away && ++p.panelWaits > 2) {
+      p.panelWaits = 0;
+      away->Press();
+      Say("closes the inventory panel");
+    }
+    return;
+  }
   // Held by a clip, a death, a cutscene or a panel: hands off.
   if (pc.locked || engine_.timeScale == 0) {
     Release();
@@ -764,15 +796,16 @@ void PlayerBot::OnInput() {
   Vec3 feet = pc.transform().position() - Vec3{0, 1, 0};
   Sense();
   if (std::getenv("WH_BOT_TRACE") && engine_.frameCount() % 15 == 0 && p.enemy)
-    Log::Infof("trace me {:.1f} {:.1f} {:.1f} her {:.1f} {:.1f} {:.1f} knows {:.1f} cue {} {}", feet.x, feet.y, feet.z,
-               p.enemy->transform().position().x, p.enemy->transform().position().y,
-               p.enemy->transform().position().z, now - p.herAt_, p.cue, doing_);
+    Log::Infof("trace me {:.1f} {:.1f} {:.1f} her {:.1f} {:.1f} {:.1f} knows {:.1f} cue {} {}",
+               feet.x, feet.y, feet.z, p.enemy->transform().position().x,
+               p.enemy->transform().position().y, p.enemy->transform().position().z, now - p.herAt_,
+               p.cue, doing_);
   // Hiding: in a hiding place, wait until she has gone; chased near one, get in.
   if (pc.hidePlace) {
     Release();
     // Looks about as far as the hiding place lets it, to see whether she is there.
-    engine_.service<Input>().SetAxis(
-        "Mouse X", std::sin(now * 1.3) * 60 / std::max(pc.mouseSensetivity, 1.f));
+    engine_.service<Input>().SetAxis("Mouse X",
+                                     std::sin(now * 1.3) * 60 / std::max(pc.mouseSensetivity, 1.f));
     // Out once she has neither been heard nor seen near for a while (she may stand still, unheard).
     bool calm = !p.cue && (now - p.herAt_ > 8 || Flat(p.herAt, feet) > 9);
     // She heads for it (the cue, though she cannot see into a hiding place): out and away while
@@ -902,8 +935,8 @@ void PlayerBot::OnInput() {
       return;
     }
     Vec3 eye = pc.cameraTransform->transform.position();
-    bool unseen = !p.cue || (now - p.herAt_ < 0.5 && herD > 4 &&
-                             !ClearLine(eye, her + Vec3{0, 1.5f, 0}));
+    bool unseen =
+        !p.cue || (now - p.herAt_ < 0.5 && herD > 4 && !ClearLine(eye, her + Vec3{0, 1.5f, 0}));
     if (unseen) {
       HidePlace* best = nullptr;
       float bestD = 6;

@@ -83,7 +83,7 @@ class PlayerBot : public EngineService {
   bool tutStepDone_ = false, platePicked_ = false;
   Ref<GameObject> tutPressed_;
   std::vector<Ref<GameObject>> pressed_;  // menu buttons pressed once (a toggle is not undone)
-  double menuAt_ = -10;
+  double menuAt_ = -10, clock_ = 0;       // clock_: real time of the run, held games included
   bool saved_ = false;
 };
 
