@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <map>
@@ -82,13 +81,6 @@ bool SegmentsCross(Vec3 a, Vec3 b, Vec3 c, Vec3 d) {
   float t = cross(c.x - a.x, c.z - a.z, sx, sz) / den;
   float u = cross(c.x - a.x, c.z - a.z, rx, rz) / den;
   return t >= 0 && t <= 1 && u >= -0.05f && u <= 1.05f;
-}
-
-// How near `q` comes to the segment from `a` to `b`, across the floor.
-float SegmentDistance(Vec3 q, Vec3 a, Vec3 b) {
-  float dx = b.x - a.x, dz = b.z - a.z, len = dx * dx + dz * dz;
-  float t = len > 1e-6f ? std::clamp(((q.x - a.x) * dx + (q.z - a.z) * dz) / len, 0.f, 1.f) : 0.f;
-  return std::hypot(q.x - (a.x + t * dx), q.z - (a.z + t * dz));
 }
 
 bool Related(GameObject* a, GameObject* b) {
@@ -181,12 +173,12 @@ struct PlayerBot::Plan {
   Ref<GameObject> currentTarget;
   double thoughtAt = -10;
   Ref<GameObject> fleeTo;
-  double fleeAt = -10, fleeEnded = -100;
+  double fleeAt = -10;
   // What it knows of her, as a player would: where she was when last seen or heard.
   Vec3 herAt;
   double herAt_ = -100;  // when
   bool cue = false;      // the screen's danger cue: she sees or chases the player
-  double cueOffSince = -100, cueOnSince = -100;
+  double cueOnSince = -100;
   double avoidUntil = -100;
   double crouchAt = -10;
   Vec3 detour;
@@ -314,7 +306,6 @@ void PlayerBot::Sense() {
     p.herAt_ = now;
   }
   bool cue = e->seePlayer || e->chasePlayer;
-  if (p.cue && !cue) p.cueOffSince = now;
   if (!p.cue && cue) p.cueOnSince = now;
   p.cue = cue;
 }
@@ -352,44 +343,6 @@ Door* PlayerBot::DoorOnWay(Vec3 from, Vec3 to, Door* except, bool shutOnly) {
     if (first) return first;
   }
   return nullptr;
-}
-
-// The way from `from` to `to` (its length), or -1 when it passes within `keep` of her or through
-// a door it cannot open.
-float PlayerBot::WayAround(Vec3 from, Vec3 to, Vec3 her, float keep) {
-  std::vector<Vec3> c;
-  if (!NavMesh::CalculatePath(from, to, c) || c.size() < 2) return -1;
-  float len = 0;
-  for (size_t i = 0; i + 1 < c.size(); ++i) {
-    if (std::fabs(c[i + 1].y - her.y) < 1.6f && SegmentDistance(her, c[i], c[i + 1]) < keep)
-      return -1;
-    len += Distance(c[i], c[i + 1]);
-  }
-  if (DoorOnWay(from, to, nullptr, true)) return -1;
-  return len;
-}
-
-GameObject* PlayerBot::SafePlace(Vec3 feet, Vec3 her, GameObject* now) {
-  Plan& p = *plan_;
-  GameObject* best = nullptr;
-  float bestScore = -1e9f, nowScore = -1e9f;
-  float keep = std::min(2.5f, 0.7f * Flat(feet, her));
-  auto consider = [&](GameObject* w) {
-    Vec3 q = w->transform.position();
-    if (Flat(feet, q) < 2) return;
-    float len = WayAround(feet, q, her, keep);
-    if (len < 0) return;
-    float score = Flat(her, q) - 0.25f * len;
-    if (w == now) nowScore = score;
-    if (score > bestScore) best = w, bestScore = score;
-  };
-  for (GameObject* w : p.wayPoints)
-    if (w) consider(w);
-  for (HidePlace* h : p.hides)
-    if (h && h->outPlace) consider(h->outPlace.get());
-  // Kept while the way there stays clear of her: turning back and forth is how it gets caught.
-  if (now && nowScore > -1e9f) return now;
-  return best;
 }
 
 // Crouches or stands through the "Crouch" button, held or pressed as the player's setting has it.
@@ -795,11 +748,6 @@ void PlayerBot::OnInput() {
 
   Vec3 feet = pc.transform().position() - Vec3{0, 1, 0};
   Sense();
-  if (std::getenv("WH_BOT_TRACE") && engine_.frameCount() % 15 == 0 && p.enemy)
-    Log::Infof("trace me {:.1f} {:.1f} {:.1f} her {:.1f} {:.1f} {:.1f} knows {:.1f} cue {} {}",
-               feet.x, feet.y, feet.z, p.enemy->transform().position().x,
-               p.enemy->transform().position().y, p.enemy->transform().position().z, now - p.herAt_,
-               p.cue, doing_);
   // Hiding: in a hiding place, wait until she has gone; chased near one, get in.
   if (pc.hidePlace) {
     Release();

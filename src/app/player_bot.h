@@ -57,9 +57,6 @@ class PlayerBot : public EngineService {
   void Sense();
   void SetCrouch(bool want);
   bool ClearLine(Vec3 a, Vec3 b) const;
-  // Where to go to get away from her: the farthest place it can reach without passing her.
-  GameObject* SafePlace(Vec3 feet, Vec3 her, GameObject* now);
-  float WayAround(Vec3 from, Vec3 to, Vec3 her, float keep);
   Door* DoorOnWay(Vec3 from, Vec3 to, Door* except, bool shutOnly);
   void Say(const std::string& what);
   // The story's parts that are not tasks: a cutscene is watched to its end, the tutorial's

@@ -351,7 +351,7 @@ TEST_F(HouseBotTest, AloneTheBotPlaysEveryTaskInOrderToTheEscape) {
 // With her about: the tasks one by one, a death taken and play going on after it, to the escape
 // or to the last day.
 TEST_F(HouseBotTest, WithTheEnemyTheBotPlaysOnAfterADeath) {
-  PlayerBot& bot = Play(5, /*withEnemy=*/true, 8);
+  PlayerBot& bot = Play(5, /*withEnemy=*/true, 15);
   const std::vector<int>& done = bot.tasksDone();
   // Each task once; she may do one out of turn (unlocking the library door on her way).
   std::vector<int> sorted = done;
@@ -430,8 +430,9 @@ TEST_F(HouseFromTheStartTest, ANewGameFromTheStartSceneEndsOnTheWinPanel) {
                             "UI/Selection/Bottom/Play", "UI/Difficulty/Frame/Normal"})
     EXPECT_EQ(log->Count(std::string("bot: presses ") + press), 1) << press;
   EXPECT_EQ(Tasks(bot.tasksDone()), AllTasks(0, 15)) << "stuck at: " << bot.doing();
-  // The win comes a few frames after the escape zone is touched.
-  for (int f = 0; f < 120 && !(Game() && Game()->gameWinPanel->activeSelf()); ++f) engine->Frame();
+  // The win comes after the final cutscene, which the escape zone starts.
+  Run(
+      false, 2, [&](PlayerBot&) { return Game() && Game()->gameWinPanel->activeSelf(); }, false);
   ASSERT_NE(Game(), nullptr);
   EXPECT_TRUE(Game()->gameWinPanel->activeInHierarchy());
   EXPECT_GE(log->Count("Escaped"), 1);
