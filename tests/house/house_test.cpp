@@ -371,25 +371,9 @@ TEST_F(HouseBotTest, WithTheEnemyTheBotPlaysOnAfterADeath) {
 }
 
 // The whole game as a new player starts it: the start scene's consent, the main menu's New game,
-// the look and the difficulty, then the house. A full run is minutes of game time; under
-// AddressSanitizer it would take far longer than the suite allows, so it runs in the dev suite.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
+// the look and the difficulty, then the house.
 class HouseFromTheStartTest : public HouseBotTest {
  protected:
-  void SetUp() override {
-    if (kAddressSanitizer) GTEST_SKIP() << "a whole playthrough is too slow under AddressSanitizer";
-  }
   // Plays from the start scene (or from where the last run left off) until `until` holds.
   PlayerBot& Run(bool withEnemy, double minutes, const std::function<bool(PlayerBot&)>& until,
                  bool fromStart = true) {
