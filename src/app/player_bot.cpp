@@ -596,6 +596,25 @@ void PlayerBot::Steer(const Action& a) {
 
 void PlayerBot::OnInput() {
   clock_ += engine_.unscaledDeltaTime();  // menus and the pause panel run with the game held
+  // A full-screen ad covers the screen: the game reads nothing until it is gone. The
+  // cross-promotion's card is closed with its Close, as a player does; the others close
+  // themselves in a run nobody watches.
+  if (engine_.service<Input>().gameInputBlocked()) {
+    if (clock_ - menuAt_ > kPressPause) {
+      GameObject* close = nullptr;
+      engine_.ForEachObject([&](GameObject& o) {
+        if (!close && o.name == "Close" && o.parent() && o.parent()->name == "Interstitial" &&
+            o.activeInHierarchy() && o.GetComponent<Button>())
+          close = &o;
+      });
+      if (close) {
+        menuAt_ = clock_;
+        Say("closes the cross-promotion card");
+        close->GetComponent<Button>()->Press();
+      }
+    }
+    return;
+  }
   if (!plan_ || !plan_->player || !plan_->interact) {
     Begin();
     if (!plan_->player || !plan_->interact) {
