@@ -67,11 +67,12 @@ int Run(const GameOptions& opt) {
   if (opt.autoplay) {
     engine.service<PlayerBot>().quitAtEnd = headless;
     engine.service<AdMediation>().unattended = true;  // the bot does not look for an ad's X
-    if (scene.empty()) scene = "House";
   }
-  // A window opens on the first scene of the build list (the start scene); a headless run,
-  // which nobody can answer the consent screen of, shows the demo.
-  if (scene.empty() && headless && engine.scenes().BuildIndexOf("Demo") >= 0) scene = "Demo";
+  // A window opens on the first scene of the build list (the start scene), and so does the bot,
+  // which answers the consent screen and the menus; a headless run without it, which nobody can
+  // answer them in, shows the demo.
+  if (scene.empty() && headless && !opt.autoplay && engine.scenes().BuildIndexOf("Demo") >= 0)
+    scene = "Demo";
   if (scene.empty())
     scene = engine.scenes().buildList().empty() ? "Demo" : engine.scenes().buildList().front();
   if (auto q = ParseQuality(opt.quality)) engine.service<Renderer>().SetQuality(*q, false);

@@ -15,7 +15,8 @@ struct GameOptions {
   std::string quality;  // --quality: "Low", "Medium" or "High" for this run; empty: the preference
   bool logJson = false;
   bool stateHash = false;
-  bool autoplay = false;  // the player bot plays (the house, unless --scene names another)
+  bool autoplay =
+      false;  // the player bot plays (from the start scene, unless --scene names another)
   bool help = false;
 };
 

@@ -46,6 +46,13 @@ namespace {
 constexpr float kReach = 1.2f;       // how near (across the floor) it walks to use a thing
 constexpr float kPressPause = 0.6f;  // seconds between presses: clips and doors take time
 constexpr float kTurnSpeed = 320;    // degrees per second, about a brisk mouse
+// What the bot makes out of her: in view this far in the dark house, inside this half angle of
+// the camera; her footsteps this far, or this far through a wall or door.
+constexpr float kSightRange = 16;
+constexpr float kViewHalfAngle = 45;
+constexpr float kHearRange = 10;
+constexpr float kHearThrough = 5;
+constexpr double kMemory = 4;  // seconds that what it saw or heard of her holds
 
 template <class T>
 std::vector<T*> All(Engine& e) {
@@ -166,8 +173,18 @@ struct PlayerBot::Plan {
   Ref<GameObject> currentTarget;
   double thoughtAt = -10;
   Ref<GameObject> fleeTo;
-  double dangerUntil = -10;
   double fleeAt = -10;
+  // What it knows of her, as a player would: where she was when last seen or heard.
+  Vec3 herAt;
+  double herAt_ = -100;  // when
+  bool cue = false;      // the screen's danger cue: she sees or chases the player
+  double cueOnSince = -100;
+  double avoidUntil = -100;
+  double crouchAt = -10;
+  Vec3 detour;
+  bool detouring = false;
+  double detourAt = -10;
+  int panelWaits = 0;
 };
 
 PlayerBot::PlayerBot(Engine& e) : engine_(e) {}
@@ -235,6 +252,9 @@ void PlayerBot::Begin() {
   add(13, G::Take, collectable(7));
   add(14, G::Take, collectable(4));
   add(15, G::Enter, escape);
+  // Back in a continued game: what it did before is not done again.
+  for (auto& t : p.tasks)
+    if (std::find(done_.begin(), done_.end(), t.number) != done_.end()) t.logged = true;
   p.lives = p.game->lifeCount;
   for (Door* d : All<Door>(engine_)) p.doors.emplace_back(d);
   for (Lock* l : All<Lock>(engine_)) p.locks.emplace_back(l);
@@ -245,6 +265,146 @@ void PlayerBot::Begin() {
     for (size_t i = 1; i < p.enemy->wayPoints.size(); ++i)
       p.wayPoints.push_back(p.enemy->wayPoints[i]);
   Say(fmt::format("{} tasks planned", p.tasks.size()));
+}
+
+// A clear line between two points: no wall, floor, door or furniture (she and the player's own
+// capsule are not in the way).
+bool PlayerBot::ClearLine(Vec3 a, Vec3 b) const {
+  Vec3 d = b - a;
+  float len = d.magnitude();
+  if (len < 1e-3f) return true;
+  LayerMask walls{LayerMask::DefaultRaycastLayers().value &
+                  ~LayerMask::Of(plan_->player->gameObject()->layer).value};
+  RaycastHit hit;
+  return !Physics::Raycast(a, d / len, hit, len - 0.3f, walls, QueryTriggers::Ignore);
+}
+
+// What a player knows of her. Her place only while she is in view (inside the camera's cone,
+// near enough to make out in the dark, nothing in between) or heard (her footsteps: near, or
+// nearer through a wall); and the danger cue every player gets (the screen's red edges and the
+// heartbeat while she sees or chases the player). Nothing else of her is read.
+void PlayerBot::Sense() {
+  Plan& p = *plan_;
+  Enemy* e = p.enemy.get();
+  if (!e || !e->gameObject()->activeInHierarchy()) {
+    p.cue = false;
+    return;
+  }
+  double now = engine_.time();
+  Vec3 eye = p.player->cameraTransform->transform.position();
+  Vec3 feet = e->transform().position();
+  Vec3 body = feet + Vec3{0, 1.2f, 0};
+  Vec3 d = body - eye;
+  float dist = d.magnitude();
+  bool clear = dist < kHearThrough || ClearLine(eye, body);
+  bool seen = dist < kSightRange &&
+              Angle(d, p.player->cameraTransform->transform.forward()) < kViewHalfAngle &&
+              (dist < 1 || ClearLine(eye, body));
+  bool heard = e->magnit > 0.1f && (dist < kHearThrough || (dist < kHearRange && clear));
+  if (seen || heard) {
+    p.herAt = feet;
+    p.herAt_ = now;
+  }
+  bool cue = e->seePlayer || e->chasePlayer;
+  if (!p.cue && cue) p.cueOnSince = now;
+  p.cue = cue;
+}
+
+// The first closed door (or, with `shutOnly`, the first one it cannot open: locked or held by a
+// lock) that the way from `from` to `to` crosses.
+Door* PlayerBot::DoorOnWay(Vec3 from, Vec3 to, Door* except, bool shutOnly) {
+  Plan& p = *plan_;
+  std::vector<Vec3> c;
+  if (!NavMesh::CalculatePath(from, to, c)) return nullptr;
+  c.insert(c.begin(), from);
+  for (size_t i = 0; i + 1 < c.size(); ++i) {
+    Door* first = nullptr;
+    float firstT = 1e9f;
+    for (Door* d : p.doors) {
+      if (!d || d->state != 0 || d == except) continue;
+      if (shutOnly && !d->locked &&
+          std::none_of(p.locks.begin(), p.locks.end(),
+                       [&](const Ref<Lock>& l) { return l && l->door.get() == d && !l->isOpen; }))
+        continue;
+      GameObject* frame = d->gameObject()->parent();
+      if (!frame) continue;
+      DoorSiders* side = nullptr;
+      for (const auto& ch : d->gameObject()->children())
+        if (auto* s = ch->GetComponent<DoorSiders>()) side = s;
+      if (!side) continue;
+      float w = 2 * side->gameObject()->transform.localPosition().z;
+      Vec3 a = frame->transform.position(), b = a + frame->transform.forward() * w;
+      if (std::fabs(c[i].y - a.y) > 1.5f && std::fabs(c[i + 1].y - a.y) > 1.5f) continue;
+      if (SegmentsCross(c[i], c[i + 1], a, b)) {
+        float t = Flat(c[i], a);
+        if (t < firstT) first = d, firstT = t;
+      }
+    }
+    if (first) return first;
+  }
+  return nullptr;
+}
+
+// Crouches or stands through the "Crouch" button, held or pressed as the player's setting has it.
+void PlayerBot::SetCrouch(bool want) {
+  Plan& p = *plan_;
+  PlayerController& pc = *p.player;
+  Input& in = engine_.service<Input>();
+  double now = engine_.time();
+  if (pc.holdToCrouch) {
+    if (want != in.GetButton("Crouch")) {
+      if (want)
+        in.SetButtonDown("Crouch");
+      else
+        in.SetButtonUp("Crouch");
+    }
+    return;
+  }
+  if (want != pc.crouch && now - p.crouchAt > 0.5) {
+    in.SetButtonDown("Crouch");
+    p.crouchAt = now;
+  } else if (in.GetButton("Crouch")) {
+    in.SetButtonUp("Crouch");
+  }
+}
+
+// Presses the button at `path` when it is there, shown and can be pressed, once per button.
+bool PlayerBot::PressButton(const std::string& path) {
+  GameObject* o = engine_.Find(path);
+  Button* b = o ? o->GetComponent<Button>() : nullptr;
+  if (!b || !b->isActiveAndEnabled() || !b->IsInteractable()) return false;
+  for (const Ref<GameObject>& r : pressed_)
+    if (r.get() == o) return false;
+  pressed_.emplace_back(o);
+  Say("presses " + path);
+  b->Press();
+  return true;
+}
+
+// The way in, as a new player takes it: the consent screen (both ticks, then accept), the main
+// menu's New game (or Continue), the look as it is, the Normal difficulty.
+void PlayerBot::Menu() {
+  double now = clock_;
+  if (now - menuAt_ < 0.5) return;  // a moment between presses, as a hand
+  GameObject* accept = engine_.Find("UI/Consent/Frame/Accept");
+  Button* acceptB = accept ? accept->GetComponent<Button>() : nullptr;
+  bool pressed = false;
+  if (acceptB && accept->activeInHierarchy() && !acceptB->interactable)
+    pressed = PressButton("UI/Consent/Frame/Agree");
+  if (!pressed) pressed = PressButton("UI/Consent/Frame/Accept");
+  // One of the two, once: the menu's other button stays there while the game loads.
+  auto pressedHere = [&](const char* path) {
+    GameObject* o = engine_.Find(path);
+    return o && std::any_of(pressed_.begin(), pressed_.end(),
+                            [&](const Ref<GameObject>& r) { return r.get() == o; });
+  };
+  bool chosen =
+      pressedHere("UI/MainMenu/Panel/Continue") || pressedHere("UI/MainMenu/Panel/NewGame");
+  if (!pressed && !chosen && continueSaved) pressed = PressButton("UI/MainMenu/Panel/Continue");
+  if (!pressed && !chosen) pressed = PressButton("UI/MainMenu/Panel/NewGame");
+  if (!pressed) pressed = PressButton("UI/Selection/Bottom/Play");
+  if (!pressed) pressed = PressButton("UI/Difficulty/Frame/Normal");
+  if (pressed) menuAt_ = now;
 }
 
 void PlayerBot::Release() {
@@ -283,6 +443,7 @@ bool PlayerBot::Walk(Vec3 to, float stop) {
     in.SetAxis("Horizontal", 0);
     return true;
   }
+  if (Distance(to, p.pathTo) > 0.2f) p.detouring = false;
   if (Distance(to, p.pathTo) > 0.2f || now - p.pathAt > 1.0 || p.path.empty()) {
     std::vector<Vec3> corners;
     if (NavMesh::CalculatePath(feet, to, corners) && corners.size() > 1)
@@ -293,7 +454,30 @@ bool PlayerBot::Walk(Vec3 to, float stop) {
     p.pathAt = now;
   }
   while (p.path.size() > 1 && Flat(feet, p.path.front()) < 0.35f) p.path.erase(p.path.begin());
-  Vec3 next = p.path.front();
+  // An open leaf stands out of its frame where the navigation mesh knows nothing of it: round
+  // its free edge, through the middle of the gap it leaves.
+  if (p.detouring && (Flat(feet, p.detour) < 0.3f || now - p.detourAt > 3)) p.detouring = false;
+  if (!p.detouring) {
+    for (Door* d : p.doors) {
+      if (!d || d->state == 0) continue;
+      Transform& leaf = d->gameObject()->transform;
+      Vec3 hinge = leaf.position();
+      if (Flat(hinge, feet) > 3 || std::fabs(hinge.y - feet.y) > 1.5f) continue;
+      float w = 1.2f;
+      for (const auto& ch : d->gameObject()->children())
+        if (ch->GetComponent<DoorSiders>()) w = 2 * ch->transform.localPosition().z;
+      Vec3 along = leaf.forward();
+      Vec3 tip = hinge + along * w;
+      if (!SegmentsCross(feet, p.path.front(), hinge, tip)) continue;
+      NavMeshHit h;
+      Vec3 gap = tip + along * 0.45f;
+      p.detour = NavMesh::SamplePosition(gap, h, 0.5f) ? h.position : gap;
+      p.detouring = true;
+      p.detourAt = now;
+      break;
+    }
+  }
+  Vec3 next = p.detouring ? p.detour : p.path.front();
   Vec3 look = next + Vec3{0, 1.6f, 0};
   // Look where it walks, a little down, as players do.
   Vec3 eye = p.interact->gameObject()->transform.position();
@@ -411,9 +595,32 @@ void PlayerBot::Steer(const Action& a) {
 }
 
 void PlayerBot::OnInput() {
+  clock_ += engine_.unscaledDeltaTime();  // menus and the pause panel run with the game held
+  // A full-screen ad covers the screen: the game reads nothing until it is gone. The
+  // cross-promotion's card is closed with its Close, as a player does; the others close
+  // themselves in a run nobody watches.
+  if (engine_.service<Input>().gameInputBlocked()) {
+    if (clock_ - menuAt_ > kPressPause) {
+      GameObject* close = nullptr;
+      engine_.ForEachObject([&](GameObject& o) {
+        if (!close && o.name == "Close" && o.parent() && o.parent()->name == "Interstitial" &&
+            o.activeInHierarchy() && o.GetComponent<Button>())
+          close = &o;
+      });
+      if (close) {
+        menuAt_ = clock_;
+        Say("closes the cross-promotion card");
+        close->GetComponent<Button>()->Press();
+      }
+    }
+    return;
+  }
   if (!plan_ || !plan_->player || !plan_->interact) {
     Begin();
-    if (!plan_->player || !plan_->interact) return;
+    if (!plan_->player || !plan_->interact) {
+      Menu();
+      return;
+    }
   }
   Plan& p = *plan_;
   double now = engine_.time();
@@ -481,6 +688,24 @@ void PlayerBot::OnInput() {
         Say("escaped");
       }
     }
+  // Save and exit at the task asked for: the pause button, then the pause panel's Save and exit.
+  if (saveAfterTask >= 0 && !saved_ &&
+      std::find(done_.begin(), done_.end(), saveAfterTask) != done_.end()) {
+    Release();
+    if (clock_ - menuAt_ > kPressPause) {
+      menuAt_ = clock_;
+      GameObject* panel = engine_.Find("HUD/PausePanel");
+      if (panel && panel->activeInHierarchy()) {
+        if (PressButton("HUD/PausePanel/Frame/SaveExit")) {
+          saved_ = true;
+          Say(fmt::format("saves and exits after task {}", saveAfterTask));
+        }
+      } else if (!pc.locked) {  // not in the middle of a clip
+        PressButton("HUD/PauseButton");
+      }
+    }
+    return;
+  }
   if (escaped_) {
     Release();
     // The escape's cutscene is watched to the win.
@@ -512,6 +737,27 @@ void PlayerBot::OnInput() {
     return;
   }
   if (PlayTutorial()) return;
+  // The inventory panel open (it holds the game): the item wanted, once its button can be
+  // pressed (the panel readies its buttons as it first opens), else a touch beside them closes it.
+  if (GameObject* open = engine_.Find("HUD/InventoryPanel");
+      open && open->activeInHierarchy() && clock_ - menuAt_ > kPressPause / 2) {
+    menuAt_ = clock_;
+    auto* panel = open->GetComponent<InventoryPanel>();
+    int want = p.current.hold;
+    Button* slot = panel && want >= 0 && want < static_cast<int>(panel->InventoryObject.size()) &&
+                           panel->InventoryObject[want]
+                       ? panel->InventoryObject[want]->GetComponent<Button>()
+                       : nullptr;
+    if (slot && slot->IsInteractable()) {
+      slot->Press();
+      Say(fmt::format("takes item {} into the hand", want));
+    } else if (Button* away = open->GetComponent<Button>(); away && ++p.panelWaits > 2) {
+      p.panelWaits = 0;
+      away->Press();
+      Say("closes the inventory panel");
+    }
+    return;
+  }
   // Held by a clip, a death, a cutscene or a panel: hands off.
   if (pc.locked || engine_.timeScale == 0) {
     Release();
@@ -520,54 +766,37 @@ void PlayerBot::OnInput() {
   }
 
   Vec3 feet = pc.transform().position() - Vec3{0, 1, 0};
+  Sense();
   // Hiding: in a hiding place, wait until she has gone; chased near one, get in.
   if (pc.hidePlace) {
     Release();
-    bool calm = p.enemy && !p.enemy->seePlayer && !p.enemy->chasePlayer &&
-                Distance(p.enemy->transform().position(), feet) > 7;
+    // Looks about as far as the hiding place lets it, to see whether she is there.
+    engine_.service<Input>().SetAxis("Mouse X",
+                                     std::sin(now * 1.3) * 60 / std::max(pc.mouseSensetivity, 1.f));
+    // Out once she has neither been heard nor seen near for a while (she may stand still, unheard).
+    bool calm = !p.cue && (now - p.herAt_ > 8 || Flat(p.herAt, feet) > 9);
+    // She heads for it (the cue, though she cannot see into a hiding place): out and away while
+    // she is still some way off; she stands at it for good otherwise.
+    bool knowsHer = now - p.herAt_ < kMemory;
+    float herD = knowsHer ? Flat(p.herAt, feet) : 1e9f;
+    bool comes = p.cue && now - p.cueOnSince > 0.5 && herD > 4.5f;
+    bool giveUp = comes || (p.cue && now - p.cueOnSince > 20) ||
+                  (now - p.hiddenAt > 45 && (now - p.herAt_ > 15 || herD > 6));
     if (!calm)
       p.calmSince = -1;
     else if (p.calmSince < 0)
       p.calmSince = now;
-    if ((p.calmSince >= 0 && now - p.calmSince > 3) || now - p.hiddenAt > 25) {
+    if ((p.calmSince >= 0 && now - p.calmSince > 3) || giveUp) {
       Steer({Action::Unhide, nullptr, {}, 0, -2, "leaves the hiding place"});
       p.unhidAt = now;
     }
     return;
   }
-  // Chased: out of her sight, into the nearest hiding place; in her sight, away from her first
-  // (she pulls out of a hiding place whoever she saw get in).
   // The next step towards the first task not done, and what it needs first.
   std::function<std::optional<Action>(GameObject*, int)> take, openLock, openDoor;
   std::function<std::optional<Action>(GameObject*, int, Door*)> reach;
   // The first closed door on the way to `to`.
-  auto doorOnWay = [&](Vec3 to, Door* except) -> Door* {
-    std::vector<Vec3> c;
-    if (!NavMesh::CalculatePath(feet, to, c)) return nullptr;
-    c.insert(c.begin(), feet);
-    for (size_t i = 0; i + 1 < c.size(); ++i) {
-      Door* first = nullptr;
-      float firstT = 1e9f;
-      for (Door* d : p.doors) {
-        if (!d || d->state != 0 || d == except) continue;
-        GameObject* frame = d->gameObject()->parent();
-        if (!frame) continue;
-        DoorSiders* side = nullptr;
-        for (const auto& ch : d->gameObject()->children())
-          if (auto* s = ch->GetComponent<DoorSiders>()) side = s;
-        if (!side) continue;
-        float w = 2 * side->gameObject()->transform.localPosition().z;
-        Vec3 a = frame->transform.position(), b = a + frame->transform.forward() * w;
-        if (std::fabs(c[i].y - a.y) > 1.5f && std::fabs(c[i + 1].y - a.y) > 1.5f) continue;
-        if (SegmentsCross(c[i], c[i + 1], a, b)) {
-          float t = Flat(c[i], a);
-          if (t < firstT) first = d, firstT = t;
-        }
-      }
-      if (first) return first;
-    }
-    return nullptr;
-  };
+  auto doorOnWay = [&](Vec3 to, Door* except) { return DoorOnWay(feet, to, except, false); };
   auto floorNear = [&](GameObject* o) {
     NavMeshHit h;
     Vec3 pos = MiddleOf(o);
@@ -654,33 +883,48 @@ void PlayerBot::OnInput() {
     return pressOn(best, d->locked ? d->keyID : -2,
                    (d->locked ? "unlocks " : "opens ") + o->Path());
   };
-  // Near her on the same floor counts as chased: keep out of her way.
-  bool near = p.enemy && Distance(p.enemy->transform().position(), feet) < 6 &&
-              std::fabs(p.enemy->transform().position().y - feet.y) < 1.5f;
-  if (p.enemy && p.enemy->gameObject()->activeInHierarchy() &&
-      (p.enemy->chasePlayer || p.enemy->seePlayer || p.enemy->searchPlayer || near))
-    p.dangerUntil = now + 3;  // a while, so that it does not turn back at once
-  if (p.enemy && now < p.dangerUntil && now - p.unhidAt > 6) {
-    Vec3 her = p.enemy->transform().position();
-    if (!p.enemy->seePlayer) {
+  // Keeping away from her, from what it saw and heard of her and the danger cue. Near her or
+  // under the cue: into a hiding place near when she cannot see it get in (she pulls out
+  // whoever she saw get in), else to the place farthest from her that is nearer to it than to
+  // her. Crouched near her while she does not chase (she hears a crouching player at half the
+  // distance).
+  bool knows = now - p.herAt_ < kMemory;
+  Vec3 her = p.herAt;
+  bool sameFloor = std::fabs(her.y - feet.y) < 1.6f;
+  float herD = knows && sameFloor ? Flat(her, feet) : 1e9f;
+  SetCrouch(!p.cue && herD < 5.5f);
+  if (p.cue || herD < 6) p.avoidUntil = now + 3;  // a while, so that it does not turn back at once
+  if (p.enemy && now < p.avoidUntil && now - p.unhidAt > 6) {
+    if (p.cue && !knows) {
+      // Seen by her and not knowing where she is: look round for her.
+      Steer({Action::None, nullptr, {}, 0, -2, "seen: looks round for her"});
+      engine_.service<Input>().SetAxis("Mouse X", kTurnSpeed / std::max(pc.mouseSensetivity, 1.f));
+      return;
+    }
+    Vec3 eye = pc.cameraTransform->transform.position();
+    bool unseen =
+        !p.cue || (now - p.herAt_ < 0.5 && herD > 4 && !ClearLine(eye, her + Vec3{0, 1.5f, 0}));
+    if (unseen) {
       HidePlace* best = nullptr;
       float bestD = 6;
       for (HidePlace* h : p.hides) {
         if (!h || !h->outPlace || !h->gameObject()->activeInHierarchy()) continue;
         Vec3 out = h->outPlace->transform.position() - Vec3{0, 1, 0};
         float d = Flat(feet, out);
-        if (d < bestD && std::fabs(feet.y - out.y) < 1 && Flat(her, out) > d + 1)
+        if (d < bestD && std::fabs(feet.y - out.y) < 1 && Flat(her, out) > d + 1 &&
+            !doorOnWay(out, nullptr))
           best = h, bestD = d;
       }
       if (best) {
         Vec3 out = best->outPlace->transform.position() - Vec3{0, 1, 0};
         Steer({Action::Press, best->gameObject(), out, 1.0f, -2,
-               "chased: hides in " + best->gameObject()->Path()});
+               std::string(p.cue ? "chased: hides in " : "she is near: hides in ") +
+                   best->gameObject()->Path()});
         p.hiddenAt = now;
         return;
       }
     }
-    // The way point farthest from her that is nearer to us than to her.
+    // The way point farthest from her that is nearer to it than to her.
     if (!p.fleeTo || now - p.fleeAt > 3 || Flat(feet, p.fleeTo->transform.position()) < 1) {
       GameObject* far = nullptr;
       float farD = 0;
@@ -688,14 +932,16 @@ void PlayerBot::OnInput() {
         if (!w) continue;
         Vec3 q = w->transform.position();
         float dHer = Distance(her, q), dUs = Distance(feet, q);
-        if (dUs > 2 && dUs < dHer && dHer - dUs > farD) far = w, farD = dHer - dUs;
+        if (dUs > 2 && dUs < dHer && dHer - dUs > farD && !DoorOnWay(feet, q, nullptr, true))
+          far = w, farD = dHer - dUs;
       }
       p.fleeTo = far;
       p.fleeAt = now;
     }
     if (p.fleeTo) {
       Steer({Action::Walk, p.fleeTo.get(), p.fleeTo->transform.position(), 0.5f, -2,
-             "seen: runs to " + p.fleeTo->Path()});
+             std::string(p.cue ? "seen: runs to " : "she is near: backs off to ") +
+                 p.fleeTo->Path()});
       return;
     }
   }

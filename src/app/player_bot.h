@@ -15,6 +15,7 @@
 namespace wh {
 
 class CutsceneCallback;
+class Door;
 class GameObject;
 
 class PlayerBot : public EngineService {
@@ -29,6 +30,10 @@ class PlayerBot : public EngineService {
 
   // Ends the run at the escape (exit code 0) or at game over (1).
   bool quitAtEnd = false;
+  // In the main menu: a new game, or the saved game when there is one to continue.
+  bool continueSaved = false;
+  // Saves and leaves to the menu once this task is done (-1: plays to the end).
+  int saveAfterTask = -1;
 
   // The tasks done so far, in the order they were done.
   const std::vector<int>& tasksDone() const { return done_; }
@@ -46,6 +51,13 @@ class PlayerBot : public EngineService {
   bool Walk(Vec3 to, float stop);
   bool Aim(Vec3 point);
   void Release();
+  // Outside the game (the start scene, the menus): the buttons a new player presses.
+  void Menu();
+  bool PressButton(const std::string& path);
+  void Sense();
+  void SetCrouch(bool want);
+  bool ClearLine(Vec3 a, Vec3 b) const;
+  Door* DoorOnWay(Vec3 from, Vec3 to, Door* except, bool shutOnly);
   void Say(const std::string& what);
   // The story's parts that are not tasks: a cutscene is watched to its end, the tutorial's
   // screens are done one by one as they ask. Each is true while it has the controls.
@@ -67,6 +79,9 @@ class PlayerBot : public EngineService {
   double tutAt_ = 0;
   bool tutStepDone_ = false, platePicked_ = false;
   Ref<GameObject> tutPressed_;
+  std::vector<Ref<GameObject>> pressed_;  // menu buttons pressed once (a toggle is not undone)
+  double menuAt_ = -10, clock_ = 0;       // clock_: real time of the run, held games included
+  bool saved_ = false;
 };
 
 }  // namespace wh

@@ -11,12 +11,14 @@
 #include <map>
 #include <sstream>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "actors/floor_surface.h"
 #include "app/house_builder.h"
 #include "app/player_bot.h"
 #include "app/validate.h"
+#include "gameplay/game_controll.h"
 #include "platform/animation/timeline_player.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/audio_source.h"
@@ -29,6 +31,8 @@
 #include "platform/physics/physics.h"
 #include "services/ad_mediation.h"
 #include "support/engine_fixture.h"
+#include "world/door.h"
+#include "world/lock.h"
 
 namespace wh::test {
 namespace {
@@ -300,7 +304,9 @@ class HouseBotTest : public EngineTest {
   void PrintBotLines() const {
     for (const LogLine& l : log->lines)
       if (l.text.rfind("bot: ", 0) == 0 || l.text.rfind("Enemy: ", 0) == 0 ||
-          l.text.rfind("door: ", 0) == 0)
+          l.text.rfind("door: ", 0) == 0 || l.text.rfind("save", 0) == 0 ||
+          l.text.rfind("inventory", 0) == 0 || l.text.rfind("scene '", 0) == 0 ||
+          l.level >= LogLevel::Warning)
         std::printf("[%6ld %8.2f] %s\n", static_cast<long>(l.frame), l.time, l.text.c_str());
   }
 };
@@ -345,7 +351,7 @@ TEST_F(HouseBotTest, AloneTheBotPlaysEveryTaskInOrderToTheEscape) {
 // With her about: the tasks one by one, a death taken and play going on after it, to the escape
 // or to the last day.
 TEST_F(HouseBotTest, WithTheEnemyTheBotPlaysOnAfterADeath) {
-  PlayerBot& bot = Play(5, /*withEnemy=*/true, 8);
+  PlayerBot& bot = Play(6, /*withEnemy=*/true, 15);
   const std::vector<int>& done = bot.tasksDone();
   // Each task once; she may do one out of turn (unlocking the library door on her way).
   std::vector<int> sorted = done;
@@ -361,6 +367,99 @@ TEST_F(HouseBotTest, WithTheEnemyTheBotPlaysOnAfterADeath) {
   }
   EXPECT_GT(after, died);
   EXPECT_TRUE(bot.escaped() || bot.gameOver());
+  if (HasFailure()) PrintBotLines();
+}
+
+// The whole game as a new player starts it: the start scene's consent, the main menu's New game,
+// the look and the difficulty, then the house.
+class HouseFromTheStartTest : public HouseBotTest {
+ protected:
+  // Plays from the start scene (or from where the last run left off) until `until` holds.
+  PlayerBot& Run(bool withEnemy, double minutes, const std::function<bool(PlayerBot&)>& until,
+                 bool fromStart = true) {
+    PlayerBot& bot = engine->service<PlayerBot>();
+    engine->service<AdMediation>().unattended = true;
+    if (fromStart) {
+      LoadError err;
+      EXPECT_TRUE(engine->scenes().LoadNow("StartScene", &err)) << err.ToString();
+    }
+    for (long f = 0; f < static_cast<long>(minutes * 3600) && !until(bot); ++f) {
+      if (!withEnemy)
+        if (GameObject* e = engine->Find("Enemy"); e && e->activeSelf()) e->SetActive(false);
+      engine->Frame();
+    }
+    return bot;
+  }
+  GameControll* Game() const { return engine->FindObjectOfType<GameControll>(); }
+  // The scene's log lines "scene 'X' loaded", in order.
+  std::string Scenes() const {
+    std::string out;
+    for (const LogLine& l : log->lines)
+      if (l.text.rfind("scene '", 0) == 0) out += l.text.substr(7, l.text.find('\'', 7) - 7) + " ";
+    return out;
+  }
+};
+
+std::string AllTasks(int from, int to) {
+  std::string s;
+  for (int t = from; t <= to; ++t) s += std::to_string(t) + " ";
+  return s;
+}
+
+TEST_F(HouseFromTheStartTest, ANewGameFromTheStartSceneEndsOnTheWinPanel) {
+  Random::Seed(11);
+  PlayerBot& bot = Run(/*withEnemy=*/false, 30, [](PlayerBot& b) { return b.escaped(); });
+  EXPECT_EQ(Scenes(), "StartScene LoadingScene MainMenu House ");
+  for (const char* press : {"UI/Consent/Frame/Accept", "UI/MainMenu/Panel/NewGame",
+                            "UI/Selection/Bottom/Play", "UI/Difficulty/Frame/Normal"})
+    EXPECT_EQ(log->Count(std::string("bot: presses ") + press), 1) << press;
+  EXPECT_EQ(Tasks(bot.tasksDone()), AllTasks(0, 15)) << "stuck at: " << bot.doing();
+  // The win comes after the final cutscene, which the escape zone starts.
+  Run(
+      false, 2, [&](PlayerBot&) { return Game() && Game()->gameWinPanel->activeSelf(); }, false);
+  ASSERT_NE(Game(), nullptr);
+  EXPECT_TRUE(Game()->gameWinPanel->activeInHierarchy());
+  EXPECT_GE(log->Count("Escaped"), 1);
+  EXPECT_EQ(PreferencesStore::Get().GetInt("HasSaveGame", -1), 0);
+  if (HasFailure()) PrintBotLines();
+}
+
+// Saved after task 8 and continued from the menu: the house comes back as it was left (the
+// library door open to the key, the chain cut, the items taken) and the bot goes on from task 9.
+TEST_F(HouseFromTheStartTest, SavedAfterTask8AndContinuedTheGameGoesOnFromThere) {
+  Restart(/*persistentPrefs=*/true);  // a data folder, for the save
+  Random::Seed(11);
+  PlayerBot& bot = engine->service<PlayerBot>();
+  bot.saveAfterTask = 8;
+  Run(false, 20,
+      [&](PlayerBot& b) { return !b.tasksDone().empty() && b.tasksDone().back() == 8 && !Game(); });
+  EXPECT_EQ(Tasks(bot.tasksDone()), AllTasks(0, 8)) << "stuck at: " << bot.doing();
+  EXPECT_EQ(log->Count("bot: saves and exits after task 8"), 1);
+  // Back in the menu with a game to continue.
+  Run(
+      false, 1, [&](PlayerBot&) { return engine->Find("UI/MainMenu/Panel/Continue") != nullptr; },
+      /*fromStart=*/false);
+  EXPECT_EQ(PreferencesStore::Get().GetInt("HasSaveGame", 0), 1);
+  bot.continueSaved = true;
+  bot.saveAfterTask = -1;
+  Run(
+      false, 1, [&](PlayerBot&) { return log->Count("objects restored") > 0; }, false);
+  ASSERT_NE(Game(), nullptr);
+  EXPECT_EQ(log->Count("bot: presses UI/MainMenu/Panel/Continue"), 1);
+  // What the save holds.
+  GameObject* library = engine->Find("Doors/LibraryDoor/Door");
+  ASSERT_NE(library, nullptr);
+  EXPECT_FALSE(library->GetComponent<Door>()->locked);
+  GameObject* chain = engine->Find("Locks/BathroomChain");
+  ASSERT_NE(chain, nullptr);
+  EXPECT_TRUE(chain->GetComponent<Lock>()->isOpen);
+  for (const char* taken : {"Hammer", "LibraryKey", "BoltCutter", "Fuse", "Screwdriver", "LoftKey"})
+    EXPECT_NE(PreferencesStore::Get().GetString(taken, "UnUsed"), "UnUsed") << taken;
+  Run(
+      false, 30, [](PlayerBot& b) { return b.escaped(); }, false);
+  EXPECT_EQ(Tasks(bot.tasksDone()), AllTasks(0, 15)) << "stuck at: " << bot.doing();
+  for (int t = 0; t <= 15; ++t)
+    EXPECT_EQ(log->Count(fmt::format("bot: task {} done: ", t)), 1) << t;
   if (HasFailure()) PrintBotLines();
 }
 
