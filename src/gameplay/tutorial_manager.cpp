@@ -129,6 +129,9 @@ TimedSequence TutorialManager::UpdateTutorial(std::string name) {
     ShowScreen(index, true);
   } else if (name == "Joystick") {
     co_await Wait(1);
+    // A player who walks before pressing Continue goes on with the steps: the start panel must
+    // not stay under the next screen.
+    refs_.Show(tutorialStartPanel, false, "tutorialStartPanel");
     refs_.Show(joystick, false, "joystick");
     refs_.Show(trackpad, true, "trackpad");
     refs_.Show(rotateImage, true, "rotateImage");

@@ -98,6 +98,14 @@ TEST_F(TutorialTest, EveryStepWaitsItsTimeAndMovesTheScreens) {
   EXPECT_EQ(Warnings(), 0) << WarningText();
 }
 
+TEST_F(TutorialTest, WalkingBeforeContinueTakesTheStartPanelAway) {
+  tutorial->DisableJoystick();
+  For(1.05);
+  EXPECT_EQ(tutorial->index, 1);
+  EXPECT_TRUE(Screen(1));
+  EXPECT_FALSE(Shown("Tutorial/TutorialUI/StartPanel"));
+}
+
 TEST_F(TutorialTest, ThePauseHoldsAWait) {
   tutorial->Continue();
   tutorial->DisableJoystick();
