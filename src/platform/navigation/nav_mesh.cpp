@@ -79,13 +79,6 @@ bool LeftOut(const Collider* c, const Settings& s) {
 // that a house builds on several threads and a moved wall rebuilds only the tiles it touches.
 constexpr int kTileCells = 128;
 
-// Where tile (0, 0) begins on x and z: half a tile off the origin, so that the seams between
-// tiles fall in the middle of rooms laid out on whole metres rather than along their walls
-// (a doorway cut by a seam may lose its narrow passage).
-float Origin(float tileWidth) {
-  return -0.5f * tileWidth;
-}
-
 // Cells around a tile rasterised with it, so that its edges erode and join as the whole would.
 int BorderCells(const Settings& s) {
   return int(std::ceil(s.radius / s.cs)) + 3;
@@ -99,7 +92,7 @@ struct Built {
 // Recast's pipeline over one tile of the grid: the triangles `tris` (indices into `verts`) that
 // reach into tile (tx, tz) or its border.
 Built BuildTile(const std::vector<float>& verts, const std::vector<int>& tris, const Settings& s,
-                int tx, int tz) {
+                const NavigationWorld::Grid& g, int tx, int tz) {
   Built out;
   const int nv = int(verts.size() / 3), nt = int(tris.size() / 3);
   if (nt == 0) return out;
@@ -127,13 +120,12 @@ Built BuildTile(const std::vector<float>& verts, const std::vector<int>& tris, c
     yhi = std::max(yhi, verts[size_t(i) * 3 + 1]);
   }
   const float pad = float(cfg.borderSize) * s.cs;
-  const float o = Origin(tw);
-  cfg.bmin[0] = o + float(tx) * tw - pad;
+  cfg.bmin[0] = g.x + float(tx) * tw - pad;
   cfg.bmin[1] = ylo;
-  cfg.bmin[2] = o + float(tz) * tw - pad;
-  cfg.bmax[0] = o + float(tx + 1) * tw + pad;
+  cfg.bmin[2] = g.z + float(tz) * tw - pad;
+  cfg.bmax[0] = g.x + float(tx + 1) * tw + pad;
   cfg.bmax[1] = yhi + s.height;  // room to stand on the highest floor
-  cfg.bmax[2] = o + float(tz + 1) * tw + pad;
+  cfg.bmax[2] = g.z + float(tz + 1) * tw + pad;
   rcContext ctx(false);
   struct Free {
     void operator()(rcHeightfield* p) const { rcFreeHeightField(p); }
@@ -282,8 +274,8 @@ void NavigationWorld::OnAnimate(float dt, float) {
   list.clear();
 }
 
-bool NavigationWorld::Adopt(std::vector<Tile> tiles, float tileWidth, float cellSize,
-                            std::string& why) {
+bool NavigationWorld::Adopt(std::vector<Tile> tiles, const Grid& g, std::string& why) {
+  const float tileWidth = g.width, cellSize = g.cell;
   const int count =
       int(std::count_if(tiles.begin(), tiles.end(), [](const Tile& t) { return !t.data.empty(); }));
   if (count < 1 || tiles.size() > size_t(kMaxTiles)) {
@@ -294,7 +286,8 @@ bool NavigationWorld::Adopt(std::vector<Tile> tiles, float tileWidth, float cell
   // Polygon references are 32 bits: what the tiles' index takes, the polygons' cannot.
   dtNavMeshParams params{};
   params.tileWidth = params.tileHeight = tileWidth;
-  params.orig[0] = params.orig[2] = Origin(tileWidth);
+  params.orig[0] = g.x;
+  params.orig[2] = g.z;
   params.maxTiles = int(dtNextPow2(unsigned(count)));
   params.maxPolys = 1 << (22 - int(dtIlog2(unsigned(params.maxTiles))));
   std::unique_ptr<dtNavMesh, Deleter> mesh(dtAllocNavMesh());
@@ -308,8 +301,7 @@ bool NavigationWorld::Adopt(std::vector<Tile> tiles, float tileWidth, float cell
     dtMeshHeader h;
     std::memcpy(&h, t.data.data(), sizeof h);
     // Queries find a tile by its place in the grid and then trust its bounds.
-    const float x0 = Origin(tileWidth) + float(t.x) * tileWidth;
-    const float z0 = Origin(tileWidth) + float(t.z) * tileWidth;
+    const float x0 = g.x + float(t.x) * tileWidth, z0 = g.z + float(t.z) * tileWidth;
     if (h.x != t.x || h.y != t.z || std::fabs(h.bmin[0] - x0) > cellSize ||
         std::fabs(h.bmin[2] - z0) > cellSize || h.bmax[0] > x0 + tileWidth + cellSize ||
         h.bmax[2] > z0 + tileWidth + cellSize) {
@@ -385,19 +377,24 @@ bool NavigationWorld::Ensure() {
 
   // The grid of tiles over the geometry, and the triangles that reach into each tile or its
   // border; a tile's hash covers those alone, so an unchanged tile is not built again.
-  const float tw = kTileCells * s.cs, pad = float(BorderCells(s)) * s.cs, o = Origin(tw);
+  // Tiles lie on a lattice fixed in the world, so that a level that grows keeps its tiles. It is
+  // half a tile off the origin: seams fall in the middle of rooms laid out on whole metres rather
+  // than along their walls, where a doorway's passage may be only two cells wide and whether it
+  // stays open would hang on the rounding of the cells at the seam.
+  const float tw = kTileCells * s.cs, pad = float(BorderCells(s)) * s.cs, o = -0.5f * tw;
+  Grid g{0, 0, tw, s.cs};
   std::vector<Tile> grid;
   std::vector<std::vector<int>> tris;
   std::string error;
   if (idx.empty()) error = "no static geometry to walk on";
-  int tx0 = 0, tz0 = 0, cols = 0, rows = 0;
+  int cols = 0, rows = 0;
   if (error.empty()) {
     float lo[3], hi[3];
     rcCalcBounds(verts.data(), int(verts.size() / 3), lo, hi);
-    tx0 = int(std::floor((lo[0] - o) / tw));
-    tz0 = int(std::floor((lo[2] - o) / tw));
-    cols = int(std::floor((hi[0] - o) / tw)) - tx0 + 1;
-    rows = int(std::floor((hi[2] - o) / tw)) - tz0 + 1;
+    g.x = o + std::floor((lo[0] - o) / tw) * tw;
+    g.z = o + std::floor((lo[2] - o) / tw) * tw;
+    cols = int(std::floor((hi[0] - g.x) / tw)) + 1;
+    rows = int(std::floor((hi[2] - g.z) / tw)) + 1;
     if (double(cols) * rows > kMaxTiles)
       error = fmt::format("level of {} x {} tiles is too large", cols, rows);
   }
@@ -410,10 +407,10 @@ bool NavigationWorld::Ensure() {
         lo[0] = std::min(lo[0], p[0]), hi[0] = std::max(hi[0], p[0]);
         lo[1] = std::min(lo[1], p[2]), hi[1] = std::max(hi[1], p[2]);
       }
-      const int x0 = std::max(0, int(std::floor((lo[0] - pad - o) / tw)) - tx0);
-      const int x1 = std::min(cols - 1, int(std::floor((hi[0] + pad - o) / tw)) - tx0);
-      const int z0 = std::max(0, int(std::floor((lo[1] - pad - o) / tw)) - tz0);
-      const int z1 = std::min(rows - 1, int(std::floor((hi[1] + pad - o) / tw)) - tz0);
+      const int x0 = std::max(0, int(std::floor((lo[0] - pad - g.x) / tw)));
+      const int x1 = std::min(cols - 1, int(std::floor((hi[0] + pad - g.x) / tw)));
+      const int z0 = std::max(0, int(std::floor((lo[1] - pad - g.z) / tw)));
+      const int z1 = std::min(rows - 1, int(std::floor((hi[1] + pad - g.z) / tw)));
       for (int z = z0; z <= z1; ++z)
         for (int x = x0; x <= x1; ++x)
           tris[size_t(z) * cols + x].insert(tris[size_t(z) * cols + x].end(),
@@ -424,10 +421,11 @@ bool NavigationWorld::Ensure() {
         Hasher h;
         h.Value(kCacheVersion);
         h.Value(s);
-        h.Value(x + tx0);
-        h.Value(z + tz0);
+        h.Value(g);
+        h.Value(x);
+        h.Value(z);
         for (int i : tris[size_t(z) * cols + x]) h.Bytes(&verts[size_t(i) * 3], 3 * sizeof(float));
-        grid.push_back({x + tx0, z + tz0, h.h, {}});
+        grid.push_back({x, z, h.h, {}});
       }
   }
 
@@ -441,7 +439,7 @@ bool NavigationWorld::Ensure() {
   if (!dir.empty())
     info_.cacheFile =
         (std::filesystem::path(dir) / "navmesh" / fmt::format("{:016x}.bin", hash.h)).string();
-  if (error.empty() && !info_.cacheFile.empty() && Load(info_.cacheFile, hash.h, grid, tw, s.cs)) {
+  if (error.empty() && !info_.cacheFile.empty() && Load(info_.cacheFile, hash.h, grid, g)) {
     info_.built = info_.fromCache = true;
     return true;
   }
@@ -462,7 +460,7 @@ bool NavigationWorld::Ensure() {
     std::vector<std::string> errors(todo.size());
     Parallel(int(todo.size()), std::min(Cores(), kMaxBuildThreads), [&](int k) {
       Tile& t = grid[size_t(todo[size_t(k)])];
-      Built b = BuildTile(verts, tris[size_t(todo[size_t(k)])], s, t.x, t.z);
+      Built b = BuildTile(verts, tris[size_t(todo[size_t(k)])], s, g, t.x, t.z);
       t.data = std::move(b.data);
       errors[size_t(k)] = std::move(b.error);
     });
@@ -472,8 +470,7 @@ bool NavigationWorld::Ensure() {
     const bool walkable =
         std::any_of(grid.begin(), grid.end(), [](const Tile& t) { return !t.data.empty(); });
     if (error.empty() && !walkable) error = "nothing in the level is walkable for the agent";
-    if (error.empty() && !Adopt(std::move(grid), tw, s.cs, error))
-      error = "built tile refused: " + error;
+    if (error.empty() && !Adopt(std::move(grid), g, error)) error = "built tile refused: " + error;
   }
   if (!mesh_) {
     WarnOnce("build:" + std::to_string(hash.h), "no navigation mesh: " + error);
@@ -490,7 +487,7 @@ bool NavigationWorld::Ensure() {
 }
 
 bool NavigationWorld::Load(const std::string& file, unsigned long long hash,
-                           const std::vector<Tile>& grid, float tileWidth, float cellSize) {
+                           const std::vector<Tile>& grid, const Grid& g) {
   std::string why;
   std::vector<std::vector<unsigned char>> data = NavMeshCache::Read(file, hash, why);
   if (why.empty() && data.empty()) return false;  // not there yet
@@ -512,7 +509,7 @@ bool NavigationWorld::Load(const std::string& file, unsigned long long hash,
       if (std::none_of(tiles.begin(), tiles.end(),
                        [&](const Tile& t) { return t.x == cell.x && t.z == cell.z; }))
         tiles.push_back({cell.x, cell.z, cell.hash, {}});
-    if (why.empty() && Adopt(std::move(tiles), tileWidth, cellSize, why)) return true;
+    if (why.empty() && Adopt(std::move(tiles), g, why)) return true;
   }
   WarnOnce("cache:" + file,
            "cache file '" + file + "' is not usable (" + why + "); building the mesh again");

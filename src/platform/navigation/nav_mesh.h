@@ -95,6 +95,11 @@ class NavigationWorld : public EngineService {
   void Add(NavMeshAgent* a);
   void Remove(NavMeshAgent* a);
 
+  // Where the grid of tiles begins (x, z), a tile's width and a cell's.
+  struct Grid {
+    float x = 0, z = 0, width = 0, cell = 0;
+  };
+
  private:
   struct Deleter {
     void operator()(dtNavMesh* m) const;
@@ -110,9 +115,9 @@ class NavigationWorld : public EngineService {
   static constexpr int kMaxTiles = 4096;
   static constexpr int kMaxBuildThreads = 4;
   bool Load(const std::string& file, unsigned long long hash, const std::vector<Tile>& grid,
-            float tileWidth, float cellSize);
+            const Grid& g);
   // Hands checked tiles to a new Detour mesh; `why` says what was refused.
-  bool Adopt(std::vector<Tile> tiles, float tileWidth, float cellSize, std::string& why);
+  bool Adopt(std::vector<Tile> tiles, const Grid& g, std::string& why);
 
   Engine& engine_;
   std::unique_ptr<dtNavMesh, Deleter> mesh_;
