@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 
 #include "alloc_count.h"
 #include "platform/core/engine.h"
@@ -27,6 +28,12 @@ class SweepWorker : public Component {
 };
 WH_COMPONENT(SweepWorker) {
   t.Op("Ping", &SweepWorker::Ping);
+}
+
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 void PerItem(benchmark::State& state, double seconds, double items) {
@@ -149,18 +156,26 @@ BENCHMARK(BM_SweepDueWork)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::k
 void BM_SweepNavMeshRooms(benchmark::State& state) {
   Log::SetStderr(false);
   const int cols = static_cast<int>(state.range(0)), rows = static_cast<int>(state.range(1));
-  double total = 0;
+  double total = 0, cpu = 0;
+  int tiles = 0;
   for (auto _ : state) {
     Engine e;
     test::PhysicsLevel(e).Rooms(cols, rows);
+    const double c0 = ProcessCpuSeconds();
     auto t0 = Clock::now();
     bool ok = e.service<NavigationWorld>().Ensure();
     double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    cpu += ProcessCpuSeconds() - c0;
     total += s;
+    tiles = e.service<NavigationWorld>().info().tiles;
     state.SetIterationTime(s);
     if (!ok) state.SkipWithError("no mesh");
   }
   PerItem(state, total, cols * rows);
+  // CPU of all the build's threads: on a loaded machine the wall time also counts the waits
+  // for a core, and this over the threads used is what two free cores would take.
+  state.counters["cpu_ms"] = cpu * 1e3 / static_cast<double>(state.iterations());
+  state.counters["tiles"] = tiles;
   state.SetLabel(std::to_string(cols * rows) + " rooms");
 }
 BENCHMARK(BM_SweepNavMeshRooms)
