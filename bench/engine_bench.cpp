@@ -7,11 +7,11 @@
 #include <chrono>
 #include <ctime>
 
-#include "alloc_count.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/navigation/nav_mesh.h"
+#include "support/alloc_count.h"
 #include "support/physics_level.h"
 
 namespace wh {
@@ -28,6 +28,17 @@ class SweepWorker : public Component {
 };
 WH_COMPONENT(SweepWorker) {
   t.Op("Ping", &SweepWorker::Ping);
+}
+
+// N workers under `parent`, each handed to `schedule` for the work it is to wait on.
+template <class F>
+void Workers(Engine& e, int n, GameObject* parent, F&& schedule) {
+  for (int i = 0; i < n; ++i) schedule(e.CreateObject("o", parent)->AddComponent<SweepWorker>());
+}
+// A delayed call and a sequence, both far off.
+void Waiting(SweepWorker* t) {
+  t->Invoke("Ping", 1e9f);
+  t->StartSequence(t->Sleep());
 }
 
 double ProcessCpuSeconds() {
@@ -77,13 +88,10 @@ void BM_SweepWaiting(benchmark::State& state) {
   Log::SetStderr(false);
   const int n = static_cast<int>(state.range(0));
   Engine e;
-  GameObject* holder = e.CreateObject("holder");
-  for (int i = 0; i < n; ++i) {
-    auto* t = e.CreateObject("o", holder)->AddComponent<SweepWorker>();
+  Workers(e, n, e.CreateObject("holder"), [](SweepWorker* t) {
     t->SetEnabled(false);  // only the waiting work is measured
-    t->Invoke("Ping", 1e9f);
-    t->StartSequence(t->Sleep());
-  }
+    Waiting(t);
+  });
   e.Frame();
   double total = 0;
   for (auto _ : state) {
@@ -110,13 +118,9 @@ void BM_SweepTeardown(benchmark::State& state) {
   double total = 0;
   for (auto _ : state) {
     auto e = std::make_unique<Engine>();
-    for (int i = 0; i < n; ++i) {
-      auto* t = e->CreateObject("o")->AddComponent<SweepWorker>();
-      if (work) {
-        t->Invoke("Ping", 1e9f);
-        t->StartSequence(t->Sleep());
-      }
-    }
+    Workers(*e, n, nullptr, [&](SweepWorker* t) {
+      if (work) Waiting(t);
+    });
     e->Frame();
     auto t0 = Clock::now();
     e.reset();
@@ -135,12 +139,10 @@ void BM_SweepDueWork(benchmark::State& state) {
   Log::SetStderr(false);
   const int n = static_cast<int>(state.range(0));
   Engine e;
-  GameObject* holder = e.CreateObject("holder");
-  for (int i = 0; i < n; ++i) {
-    auto* t = e.CreateObject("o", holder)->AddComponent<SweepWorker>();
+  Workers(e, n, e.CreateObject("holder"), [](SweepWorker* t) {
     t->SetEnabled(false);
     t->InvokeRepeating("Ping", 0.f, 1e-3f);
-  }
+  });
   e.Frame();
   double total = 0;
   for (auto _ : state) {
