@@ -3,7 +3,11 @@
 // times that component's step on its own; the counters give the median and the 99th percentile.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "actors/enemy.h"
 #include "actors/hide_place.h"
@@ -17,6 +21,7 @@
 #include "platform/core/random.h"
 #include "platform/core/scene.h"
 #include "platform/input/input.h"
+#include "support/alloc_count.h"
 
 namespace wh {
 namespace {
@@ -26,13 +31,13 @@ struct House {
   PlayerController* player = nullptr;
   Enemy* enemy = nullptr;
 
-  House() {
+  explicit House(const char* scene = "EnemyHouse") {
     Log::SetStderr(false);
     Audio::AllowDevice(false);
     Random::Seed(3);
     // A played tutorial and a new game: the objective panel's OK starts the usual wake-up.
     PreferencesStore::Get().SetString("TutorialPlayed", "true");
-    if (!engine.scenes().LoadNow("EnemyHouse")) std::abort();
+    if (!engine.scenes().LoadNow(scene)) std::abort();
     player = engine.FindObjectOfType<PlayerController>();
     GameControll* game = engine.FindObjectOfType<GameControll>();
     engine.Frame();
@@ -88,6 +93,73 @@ void BM_PlayerStepWalkingAndLooking(benchmark::State& state) {
   state.SetLabel("walking and turning in the EnemyHouse scene");
 }
 BENCHMARK(BM_PlayerStepWalkingAndLooking)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Whole frames with N enemies chasing a player they can see and never reach: frame cost per
+// enemy and allocations per frame. The first enemy is the scene's, the others her clones.
+void BM_SweepChasingEnemies(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  House h;
+  h.player->transform().SetPosition({7.5f, 1, 4.5f});
+  h.player->lockedMovement = true;
+  std::vector<Enemy*> enemies{h.enemy};
+  for (int i = 1; i < n; ++i)
+    enemies.push_back(h.engine.scenes().Clone(h.enemy->gameObject())->GetComponent<Enemy>());
+  for (int i = 0; i < n; ++i) {
+    enemies[size_t(i)]->catchDistance = 0;
+    // Spread over the far room, all facing the player.
+    enemies[size_t(i)]->transform().SetPositionAndRotation(
+        {10.5f + float(i % 8) * 0.6f, 0, 1.2f + float(i / 8) * 0.45f}, Euler(0, -60, 0));
+  }
+  h.engine.RunFrames(30);
+  int seeing = 0;
+  for (Enemy* e : enemies) seeing += e->seePlayer;
+  long allocs = 0;
+  std::vector<double> us;
+  for (auto _ : state) {
+    const long a0 = AllocCount();
+    auto t0 = std::chrono::steady_clock::now();
+    h.engine.Frame();
+    us.push_back(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    allocs += AllocCount() - a0;
+  }
+  std::sort(us.begin(), us.end());
+  state.counters["median_us"] = us[us.size() / 2];
+  state.counters["us_per_enemy"] = us[us.size() / 2] / n;
+  state.counters["allocs_per_frame"] = static_cast<double>(allocs) / state.iterations();
+  state.counters["seeing"] = seeing;
+  state.SetLabel(std::to_string(n) + " chasing");
+}
+BENCHMARK(BM_SweepChasingEnemies)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+// The whole House's frame with her chasing the player: median and 99th percentile of
+// engine.Frame() as a headless run steps it.
+void BM_HouseFrameChasing(benchmark::State& state) {
+  House h("House");
+  h.enemy->catchDistance = 0;
+  h.player->lockedMovement = true;
+  // Her in front of the player, in plain view.
+  const Vec3 at = h.player->transform().position();
+  h.enemy->transform().SetPositionAndRotation(at + Vec3{0, -1, 3}, Euler(0, 180, 0));
+  h.engine.RunFrames(30);
+  std::vector<double> us;
+  long allocs = 0;
+  for (auto _ : state) {
+    const long a0 = AllocCount();
+    auto t0 = std::chrono::steady_clock::now();
+    h.engine.Frame();
+    us.push_back(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    allocs += AllocCount() - a0;
+  }
+  std::sort(us.begin(), us.end());
+  state.counters["median_us"] = us[us.size() / 2];
+  state.counters["p99_us"] = us[us.size() * 99 / 100];
+  state.counters["allocs_per_frame"] = static_cast<double>(allocs) / state.iterations();
+  state.counters["seeing"] = h.enemy->seePlayer;
+  state.SetLabel("House scene, her chasing");
+}
+BENCHMARK(BM_HouseFrameChasing)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace wh

@@ -5,12 +5,13 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 
-#include "alloc_count.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/navigation/nav_mesh.h"
+#include "support/alloc_count.h"
 #include "support/physics_level.h"
 
 namespace wh {
@@ -27,6 +28,23 @@ class SweepWorker : public Component {
 };
 WH_COMPONENT(SweepWorker) {
   t.Op("Ping", &SweepWorker::Ping);
+}
+
+// N workers under `parent`, each handed to `schedule` for the work it is to wait on.
+template <class F>
+void Workers(Engine& e, int n, GameObject* parent, F&& schedule) {
+  for (int i = 0; i < n; ++i) schedule(e.CreateObject("o", parent)->AddComponent<SweepWorker>());
+}
+// A delayed call and a sequence, both far off.
+void Waiting(SweepWorker* t) {
+  t->Invoke("Ping", 1e9f);
+  t->StartSequence(t->Sleep());
+}
+
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 void PerItem(benchmark::State& state, double seconds, double items) {
@@ -70,13 +88,10 @@ void BM_SweepWaiting(benchmark::State& state) {
   Log::SetStderr(false);
   const int n = static_cast<int>(state.range(0));
   Engine e;
-  GameObject* holder = e.CreateObject("holder");
-  for (int i = 0; i < n; ++i) {
-    auto* t = e.CreateObject("o", holder)->AddComponent<SweepWorker>();
+  Workers(e, n, e.CreateObject("holder"), [](SweepWorker* t) {
     t->SetEnabled(false);  // only the waiting work is measured
-    t->Invoke("Ping", 1e9f);
-    t->StartSequence(t->Sleep());
-  }
+    Waiting(t);
+  });
   e.Frame();
   double total = 0;
   for (auto _ : state) {
@@ -103,13 +118,9 @@ void BM_SweepTeardown(benchmark::State& state) {
   double total = 0;
   for (auto _ : state) {
     auto e = std::make_unique<Engine>();
-    for (int i = 0; i < n; ++i) {
-      auto* t = e->CreateObject("o")->AddComponent<SweepWorker>();
-      if (work) {
-        t->Invoke("Ping", 1e9f);
-        t->StartSequence(t->Sleep());
-      }
-    }
+    Workers(*e, n, nullptr, [&](SweepWorker* t) {
+      if (work) Waiting(t);
+    });
     e->Frame();
     auto t0 = Clock::now();
     e.reset();
@@ -128,12 +139,10 @@ void BM_SweepDueWork(benchmark::State& state) {
   Log::SetStderr(false);
   const int n = static_cast<int>(state.range(0));
   Engine e;
-  GameObject* holder = e.CreateObject("holder");
-  for (int i = 0; i < n; ++i) {
-    auto* t = e.CreateObject("o", holder)->AddComponent<SweepWorker>();
+  Workers(e, n, e.CreateObject("holder"), [](SweepWorker* t) {
     t->SetEnabled(false);
     t->InvokeRepeating("Ping", 0.f, 1e-3f);
-  }
+  });
   e.Frame();
   double total = 0;
   for (auto _ : state) {
@@ -149,18 +158,26 @@ BENCHMARK(BM_SweepDueWork)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::k
 void BM_SweepNavMeshRooms(benchmark::State& state) {
   Log::SetStderr(false);
   const int cols = static_cast<int>(state.range(0)), rows = static_cast<int>(state.range(1));
-  double total = 0;
+  double total = 0, cpu = 0;
+  int tiles = 0;
   for (auto _ : state) {
     Engine e;
     test::PhysicsLevel(e).Rooms(cols, rows);
+    const double c0 = ProcessCpuSeconds();
     auto t0 = Clock::now();
     bool ok = e.service<NavigationWorld>().Ensure();
     double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    cpu += ProcessCpuSeconds() - c0;
     total += s;
+    tiles = e.service<NavigationWorld>().info().tiles;
     state.SetIterationTime(s);
     if (!ok) state.SkipWithError("no mesh");
   }
   PerItem(state, total, cols * rows);
+  // CPU of all the build's threads: on a loaded machine the wall time also counts the waits
+  // for a core, and this over the threads used is what two free cores would take.
+  state.counters["cpu_ms"] = cpu * 1e3 / static_cast<double>(state.iterations());
+  state.counters["tiles"] = tiles;
   state.SetLabel(std::to_string(cols * rows) + " rooms");
 }
 BENCHMARK(BM_SweepNavMeshRooms)

@@ -91,7 +91,7 @@ WH_FUZZ_TARGET(navmesh_cache) {
   const unsigned long long hash = L.hash[next];
   std::vector<unsigned char> bytes;
   if (data[0] & 1) {
-    bytes = wh::NavMeshCache::Encode(hash, {data + 1, data + size});
+    bytes = wh::NavMeshCache::Encode(hash, {{data + 1, data + size}});
   } else {
     bytes.assign(data + 1, data + size);
     if (bytes.size() >= 16) std::memcpy(bytes.data() + 8, &hash, sizeof hash);

@@ -121,6 +121,7 @@ void Enemy::EnemySetDestination(Vec3 pos) {
 
 void Enemy::ResetSearchStates() {
   wpID = -1;
+  waitingAtWayPoint_ = false;
   searchState = 0;
   searchPlayer = false;
   animator->SetBool("Patrol", false);
@@ -330,12 +331,16 @@ void Enemy::PatrolWayPoints() {
     int index = Random::Range(1, static_cast<int>(wayPoints.size()));
     EnemySetDestination(wayPoints[index]->transform.position());
     wpID = index;
+    waitingAtWayPoint_ = false;
     Log::Infof("Enemy: patrols to {}", wayPoints[index]->name);
   }
-  // Arrival as the agent walks: from the floor under the way point, along the path.
-  if (wpID != -1 && agent->ArrivedAt(wayPoints[wpID]->transform.position())) {
+  // Arrival as the agent walks: from the floor under the way point, along the path. One wait
+  // per arrival, though she stays arrived every frame of it.
+  if (wpID != -1 && !waitingAtWayPoint_ &&
+      agent->ArrivedAt(wayPoints[wpID]->transform.position())) {
     EnemySetDestination(transform().position());
     StartSequence(WaitPatrolTime(0));
+    waitingAtWayPoint_ = true;
   }
 }
 

@@ -109,6 +109,7 @@ class Enemy : public Component {
   double heldSince_ = 0, heldSeconds_ = 0;
   float agentSpeed_ = 0, animatorSpeed_ = 1;
   bool warnedWayPoints_ = false, warnedSteps_ = false;
+  bool waitingAtWayPoint_ = false;  // the wait at the leg's way point has begun
 };
 
 }  // namespace wh

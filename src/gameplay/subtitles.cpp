@@ -146,7 +146,7 @@ void Subtitles::UpdateCaptions() {
     captionTimes_.clear();
     return;
   }
-  std::vector<PlayingSound> playing;
+  std::vector<PlayingSound>& playing = playing_;  // kept: no allocation per caption
   bool listed = false;
   for (const PlayRecord& r : audio->history()) {
     if (r.frame < since || std::find(seenBefore.begin(), seenBefore.end(), &r) != seenBefore.end())
@@ -155,7 +155,7 @@ void Subtitles::UpdateCaptions() {
     for (const Caption& k : captionTable)
       if (Matches(k.clip, r.clip)) c = &k;
     if (!c) continue;
-    if (!listed) playing = audio->playing();
+    if (!listed) audio->playing(playing);
     listed = true;
     // Far-off sounds that barely reach the ear are not captioned.
     float loud = 0;

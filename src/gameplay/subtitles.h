@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/audio.h"
 #include "platform/core/component.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
@@ -58,6 +59,7 @@ class Subtitles : public Component {
   std::string line_, shown_;
   std::vector<std::string> captions_;
   std::vector<double> captionTimes_;
+  std::vector<PlayingSound> playing_;  // what plays, looked at when a clip with a caption starts
   long heardFrame_ = -1;
   int captionHolds_ = 0;
   std::vector<const PlayRecord*> seen_;

@@ -107,6 +107,25 @@ TEST_F(EnemyTest, PatrolNeverChoosesWayPointZeroAndStopsAtEachForThePatrolTime) 
   for (double s : stops) EXPECT_NEAR(s, E->patrolTime, 0.1);
 }
 
+// Standing at a way point she is arrived on every frame of the stop, and still waits once: one
+// sequence of hers at a time all through a minute of patrol, and the stop as long as the wait.
+TEST_F(EnemyTest, OneWaitPerArrivalAtAWayPoint) {
+  Unseen(true);
+  L.PlacePlayer({16, 0, 5});
+  int most = 0, stopFrames = 0, stops = 0, last = -2;
+  for (int f = 0; f < 60 * 60; ++f) {
+    Frames(1);
+    most = std::max(most, engine->scheduler().Count(E));
+    if (E->wpID != -1 && L.agent->ArrivedAt(E->wayPoints[E->wpID]->transform.position()))
+      ++stopFrames;
+    if (E->wpID == -1 && last != -1) ++stops;
+    last = E->wpID;
+  }
+  ASSERT_GE(stops, 3);
+  EXPECT_GT(stopFrames, 3 * 60);  // she did stand at way points for seconds
+  EXPECT_EQ(most, 1);
+}
+
 class TwoWayPoints : public EnemyTest {
  protected:
   TwoWayPoints() { wayPoints = 2; }

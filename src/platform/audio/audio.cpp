@@ -382,28 +382,35 @@ void Audio::ReleaseDevice(Voice& v) {
 
 // ---- what plays ----
 
-PlayingSound Audio::Describe(const Voice& v, Vec3 earPos) const {
-  PlayingSound p;
-  p.clip = v.clip->name;
+void Audio::Describe(const Voice& v, Vec3 earPos, PlayingSound& p) const {
+  p.clip.assign(v.clip->name);  // into the storage already there
   p.source = v.source.get();
-  p.object = v.object;
+  p.object.assign(v.object);
   p.oneShot = v.oneShot;
   p.loop = v.loop;
   p.position = v.source ? v.source->transform().position() : v.position;
   p.volume = EffectiveVolume(v, earPos);
   p.paused = HeldByPause(v);
   p.time = float(v.time);
-  return p;
 }
 
 std::vector<PlayingSound> Audio::playing() const {
+  std::vector<PlayingSound> out;
+  playing(out);
+  return out;
+}
+
+void Audio::playing(std::vector<PlayingSound>& out) const {
   Vec3 earPos;
   Quat earRot;
   Ear(earPos, earRot);
-  std::vector<PlayingSound> out;
-  for (auto& v : voices_)
-    if (v.clip && (!v.owner || v.source)) out.push_back(Describe(v, earPos));
-  return out;
+  size_t n = 0;
+  for (auto& v : voices_) {
+    if (!v.clip || (v.owner && !v.source)) continue;
+    if (n == out.size()) out.emplace_back();
+    Describe(v, earPos, out[n++]);
+  }
+  out.resize(n);
 }
 
 bool Audio::IsPlaying(std::string_view clip) const {

@@ -66,6 +66,8 @@ class Audio : public EngineService {
   static void PlayClipAtPoint(const AudioClipPtr& clip, Vec3 position, float volume = 1.f);
 
   std::vector<PlayingSound> playing() const;
+  // The same into `out`, reusing its elements: nothing allocated once it has held as many.
+  void playing(std::vector<PlayingSound>& out) const;
   bool IsPlaying(std::string_view clip) const;
   const std::deque<PlayRecord>& history() const { return history_; }
   int PlayedCount(std::string_view clip) const;
@@ -92,7 +94,7 @@ class Audio : public EngineService {
   void SyncDevice(Voice& v, Vec3 earPos, Quat earRot, bool heldByPause);
   void ReleaseDevice(Voice& v);
   bool HeldByPause(const Voice& v) const;
-  PlayingSound Describe(const Voice& v, Vec3 earPos) const;
+  void Describe(const Voice& v, Vec3 earPos, PlayingSound& into) const;
   void Ear(Vec3& pos, Quat& rot) const;
 
   Engine& engine_;

@@ -177,7 +177,9 @@ void CollectToWake(GameObject& o, std::vector<Ref<Component>>& out) {
 void Engine::SortByExecutionOrder(std::vector<Component*>& list) {
   std::vector<int>& orders = sortOrders_;
   orders.resize(list.size());
-  std::vector<int> distinct;
+  // Scratch kept from call to call (the list is sorted again after every change to it).
+  static thread_local std::vector<int> distinct;
+  distinct.clear();
   bool sorted = true;
   for (size_t i = 0; i < list.size(); ++i) {
     orders[i] = list[i]->executionOrder();

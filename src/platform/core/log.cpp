@@ -13,6 +13,9 @@ struct LogState {
   FILE* file = nullptr;
   long frame = 0;
   double time = 0;
+  // Kept from line to line, so that their storage is reused.
+  LogLine line{LogLevel::Info, 0, 0, {}};
+  fmt::memory_buffer plain;
 };
 LogState& S() {
   static LogState s;
@@ -77,9 +80,14 @@ int MemorySink::CountLevel(LogLevel level) const {
 void Log::Write(LogLevel level, std::string_view text) {
   auto& s = S();
   std::lock_guard lock(s.mu);
-  LogLine line{level, s.frame, s.time, std::string(text)};
-  std::string plain =
-      fmt::format("[{:>6} {:9.3f}] {:<7} {}\n", line.frame, line.time, LevelName(level), text);
+  LogLine& line = s.line;
+  line.level = level;
+  line.frame = s.frame;
+  line.time = s.time;
+  line.text.assign(text);
+  s.plain.clear();
+  fmt::format_to(std::back_inserter(s.plain), "[{:>6} {:9.3f}] {:<7} {}\n", line.frame, line.time,
+                 LevelName(level), text);
   if (s.toStderr) {
     if (s.json) {
       std::fputs(fmt::format("{{\"frame\":{},\"time\":{:.4f},\"level\":\"{}\",\"text\":\"{}\"}}\n",
@@ -87,11 +95,11 @@ void Log::Write(LogLevel level, std::string_view text) {
                      .c_str(),
                  stderr);
     } else {
-      std::fputs(plain.c_str(), stderr);
+      std::fwrite(s.plain.data(), 1, s.plain.size(), stderr);
     }
   }
   if (s.file) {
-    std::fputs(plain.c_str(), s.file);
+    std::fwrite(s.plain.data(), 1, s.plain.size(), s.file);
     std::fflush(s.file);
   }
   for (auto& sink : s.sinks) sink->Write(line);

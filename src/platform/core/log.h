@@ -2,7 +2,9 @@
 // The engine log: info, warning and error lines stamped with frame number and time, sent to
 // stderr, a file in the data folder and, for tests, memory.
 #include <fmt/format.h>
+
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,17 +44,25 @@ class Log {
   static void Info(std::string_view text) { Write(LogLevel::Info, text); }
   static void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
   static void Error(std::string_view text) { Write(LogLevel::Error, text); }
+  // Formatted into a buffer kept per thread: a line logged during play allocates nothing.
   template <class... A>
   static void Infof(fmt::format_string<A...> f, A&&... a) {
-    Info(fmt::format(f, std::forward<A>(a)...));
+    Writef(LogLevel::Info, f, std::forward<A>(a)...);
   }
   template <class... A>
   static void Warningf(fmt::format_string<A...> f, A&&... a) {
-    Warning(fmt::format(f, std::forward<A>(a)...));
+    Writef(LogLevel::Warning, f, std::forward<A>(a)...);
   }
   template <class... A>
   static void Errorf(fmt::format_string<A...> f, A&&... a) {
-    Error(fmt::format(f, std::forward<A>(a)...));
+    Writef(LogLevel::Error, f, std::forward<A>(a)...);
+  }
+  template <class... A>
+  static void Writef(LogLevel level, fmt::format_string<A...> f, A&&... a) {
+    thread_local fmt::memory_buffer buf;
+    buf.clear();
+    fmt::format_to(std::back_inserter(buf), f, std::forward<A>(a)...);
+    Write(level, {buf.data(), buf.size()});
   }
   static void Write(LogLevel level, std::string_view text);
 

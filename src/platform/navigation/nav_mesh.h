@@ -1,7 +1,8 @@
 #pragma once
 // The navigation mesh: built with Recast from the scene's static colliders on first use (or
-// when a NavMeshSettings component starts), cached in the data folder under a hash of the
-// geometry and the settings, and queried with Detour.
+// when a NavMeshSettings component starts), in tiles built in parallel and rebuilt only where
+// the geometry changed, cached in the data folder under a hash of the geometry and the
+// settings, and queried with Detour.
 #include <cmath>
 #include <memory>
 #include <string>
@@ -75,12 +76,14 @@ class NavigationWorld : public EngineService {
     bool built = false;      // a mesh is there
     bool fromCache = false;  // it came from the cache file
     int polygons = 0;
+    int tiles = 0;       // tiles with something walkable
+    int tilesBuilt = 0;  // tiles Recast built in the last change (the others were kept)
     unsigned long long hash = 0;
     std::string cacheFile;  // empty without a data folder
   };
   const Info& info() const { return info_; }
-  // The mesh's tile data as stored in the cache.
-  const std::vector<unsigned char>& meshData() const { return data_; }
+  // The mesh's tiles as stored in the cache.
+  std::vector<std::vector<unsigned char>> tileData() const;
   // Changes whenever the mesh is replaced; agents find their polygon again.
   int generation() const { return generation_; }
   dtNavMesh* mesh() const { return mesh_.get(); }
@@ -92,19 +95,34 @@ class NavigationWorld : public EngineService {
   void Add(NavMeshAgent* a);
   void Remove(NavMeshAgent* a);
 
+  // Where the grid of tiles begins (x, z), a tile's width and a cell's.
+  struct Grid {
+    float x = 0, z = 0, width = 0, cell = 0;
+  };
+
  private:
   struct Deleter {
     void operator()(dtNavMesh* m) const;
     void operator()(dtNavMeshQuery* q) const;
   };
-  bool Load(const std::string& file, unsigned long long hash);
-  // Hands checked tile data to Detour; `why` says what was refused.
-  bool Adopt(std::vector<unsigned char> data, std::string& why);
+  // A tile of the grid: its place, the hash of what it was built from, Detour's data (empty
+  // when nothing in it is walkable).
+  struct Tile {
+    int x = 0, z = 0;
+    unsigned long long hash = 0;
+    std::vector<unsigned char> data;
+  };
+  static constexpr int kMaxTiles = 4096;
+  static constexpr int kMaxBuildThreads = 4;
+  bool Load(const std::string& file, unsigned long long hash, const std::vector<Tile>& grid,
+            const Grid& g);
+  // Hands checked tiles to a new Detour mesh; `why` says what was refused.
+  bool Adopt(std::vector<Tile> tiles, const Grid& g, std::string& why);
 
   Engine& engine_;
   std::unique_ptr<dtNavMesh, Deleter> mesh_;
   std::unique_ptr<dtNavMeshQuery, Deleter> query_;
-  std::vector<unsigned char> data_;
+  std::vector<Tile> tiles_;
   Info info_;
   unsigned long long physicsVersion_ = 0;
   bool settingsDirty_ = true;

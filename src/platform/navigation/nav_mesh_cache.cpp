@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,7 +19,8 @@ namespace wh {
 
 namespace {
 
-constexpr unsigned kVersion = 1;
+// 1: one tile over the whole level. 2: a grid of tiles.
+constexpr unsigned kVersion = 2;
 constexpr char kMagic[4] = {'W', 'H', 'N', 'M'};
 
 struct FileHeader {
@@ -69,8 +71,7 @@ bool NavMeshCache::CheckTile(const unsigned char* data, std::size_t size, std::s
   const dtMeshHeader& h = t.h;
   if (h.magic != DT_NAVMESH_MAGIC || h.version != DT_NAVMESH_VERSION)
     return fail("tile of another format");
-  // One tile at the grid's origin: queries look for it there.
-  if (h.x != 0 || h.y != 0 || h.layer != 0) return fail("tile not at the origin");
+  if (h.layer != 0) return fail("tile of another layer");
   const long long counts[] = {h.polyCount,       h.vertCount,       h.maxLinkCount,
                               h.detailMeshCount, h.detailVertCount, h.detailTriCount,
                               h.bvNodeCount,     h.offMeshConCount};
@@ -178,21 +179,31 @@ bool NavMeshCache::CheckTile(const unsigned char* data, std::size_t size, std::s
   return true;
 }
 
-std::vector<unsigned char> NavMeshCache::Encode(unsigned long long hash,
-                                                const std::vector<unsigned char>& tile) {
+std::vector<unsigned char> NavMeshCache::Encode(unsigned long long hash, const Tiles& tiles) {
+  std::vector<unsigned char> body;
+  auto put = [&](std::uint32_t v) {
+    unsigned char b[4];
+    std::memcpy(b, &v, 4);
+    body.insert(body.end(), b, b + 4);
+  };
+  put(std::uint32_t(tiles.size()));
+  for (const auto& t : tiles) {
+    put(std::uint32_t(t.size()));
+    body.insert(body.end(), t.begin(), t.end());
+  }
   FileHeader h{{kMagic[0], kMagic[1], kMagic[2], kMagic[3]},
                kVersion,
                hash,
-               Checksum(tile.data(), tile.size()),
-               tile.size()};
-  std::vector<unsigned char> out(sizeof h + tile.size());
+               Checksum(body.data(), body.size()),
+               body.size()};
+  std::vector<unsigned char> out(sizeof h + body.size());
   std::memcpy(out.data(), &h, sizeof h);
-  if (!tile.empty()) std::memcpy(out.data() + sizeof h, tile.data(), tile.size());
+  std::memcpy(out.data() + sizeof h, body.data(), body.size());
   return out;
 }
 
-std::vector<unsigned char> NavMeshCache::Read(const std::string& file, unsigned long long hash,
-                                              std::string& why) {
+NavMeshCache::Tiles NavMeshCache::Read(const std::string& file, unsigned long long hash,
+                                       std::string& why) {
   why.clear();
   // Opened without blocking (a FIFO in its place must not hang the game), then looked at
   // through the open descriptor, so what is checked is what is read.
@@ -227,7 +238,7 @@ std::vector<unsigned char> NavMeshCache::Read(const std::string& file, unsigned 
 
   FileHeader h;
   std::memcpy(&h, bytes.data(), sizeof h);
-  const unsigned char* tile = bytes.data() + sizeof h;
+  const unsigned char* body = bytes.data() + sizeof h;
   const std::size_t size = bytes.size() - sizeof h;
   if (std::memcmp(h.magic, kMagic, 4) != 0) {
     why = "not a navigation mesh cache";
@@ -236,18 +247,48 @@ std::vector<unsigned char> NavMeshCache::Read(const std::string& file, unsigned 
   } else if (h.hash != hash) {
     why = "made for other geometry";
   } else if (h.size != size) {
-    why = fmt::format("says {} bytes of tile but holds {}", h.size, size);
-  } else if (Checksum(tile, size) != h.checksum) {
+    why = fmt::format("says {} bytes of tiles but holds {}", h.size, size);
+  } else if (Checksum(body, size) != h.checksum) {
     why = "checksum does not match";
-  } else if (std::string fault; !CheckTile(tile, size, fault)) {
-    why = fault;
   }
   if (!why.empty()) return {};
-  return {tile, tile + size};
+
+  // Counts and sizes are checked against what is left before anything is taken.
+  std::size_t at = 0;
+  auto take = [&](std::uint32_t& v) {
+    if (size - at < 4) return false;
+    std::memcpy(&v, body + at, 4);
+    at += 4;
+    return true;
+  };
+  Tiles tiles;
+  std::uint32_t count = 0;
+  if (!take(count) || count < 1 || count > kMaxTiles) {
+    why = fmt::format("holds {} tiles, not 1 to {}", count, kMaxTiles);
+    return {};
+  }
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::uint32_t n = 0;
+    if (!take(n) || n > size - at) {
+      why = fmt::format("tile {} runs past the end of the file", i);
+      return {};
+    }
+    if (std::string fault; !CheckTile(body + at, n, fault)) {
+      why = fmt::format("tile {}: {}", i, fault);
+      return {};
+    }
+    tiles.emplace_back(body + at, body + at + n);
+    at += n;
+  }
+  if (at != size) {
+    why = fmt::format("{} bytes after the last tile", size - at);
+    return {};
+  }
+  return tiles;
 }
 
-bool NavMeshCache::Write(const std::string& file, unsigned long long hash,
-                         const std::vector<unsigned char>& tile, std::string& why) {
+bool NavMeshCache::Write(const std::string& file, unsigned long long hash, const Tiles& tiles,
+                         std::string& why) {
   namespace fs = std::filesystem;
   why.clear();
   std::error_code ec;
@@ -257,7 +298,7 @@ bool NavMeshCache::Write(const std::string& file, unsigned long long hash,
     return false;
   }
   std::string tmp = file + ".tmp";
-  std::vector<unsigned char> bytes = Encode(hash, tile);
+  std::vector<unsigned char> bytes = Encode(hash, tiles);
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));

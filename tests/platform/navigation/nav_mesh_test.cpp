@@ -84,7 +84,7 @@ TEST_F(NavMeshTest, CacheGivesSameMeshFromFile) {
   TwoRooms();
   ASSERT_TRUE(nav().Ensure());
   NavigationWorld::Info first = nav().info();
-  std::vector<unsigned char> built = nav().meshData();
+  NavMeshCache::Tiles built = nav().tileData();
   EXPECT_FALSE(first.fromCache);
   ASSERT_FALSE(first.cacheFile.empty());
   EXPECT_TRUE(std::filesystem::exists(first.cacheFile));
@@ -96,7 +96,7 @@ TEST_F(NavMeshTest, CacheGivesSameMeshFromFile) {
   EXPECT_TRUE(nav().info().fromCache);
   EXPECT_EQ(nav().info().cacheFile, first.cacheFile);
   EXPECT_EQ(nav().info().polygons, first.polygons);
-  EXPECT_EQ(nav().meshData(), built);
+  EXPECT_EQ(nav().tileData(), built);
 
   // Other settings make another mesh under another name.
   Restart(true);
@@ -105,6 +105,47 @@ TEST_F(NavMeshTest, CacheGivesSameMeshFromFile) {
   ASSERT_TRUE(nav().Ensure());
   EXPECT_FALSE(nav().info().fromCache);
   EXPECT_NE(nav().info().cacheFile, first.cacheFile);
+}
+
+// A house of 40 rooms is many tiles: a path crosses them from one corner to the other and back,
+// and a wall moved in one room rebuilds only the tiles around it, giving the mesh a fresh
+// build would.
+TEST_F(NavMeshTest, LargeLevelsAreTiledAndRebuiltWhereTheyChange) {
+  PhysicsLevel level(*engine);
+  level.Rooms(10, 4);  // 60 x 24 m
+  ASSERT_TRUE(nav().Ensure());
+  const int tiles = nav().info().tiles;
+  EXPECT_GE(tiles, 8);
+  EXPECT_EQ(nav().info().tilesBuilt, nav().info().tiles);
+  std::vector<Vec3> corners;
+  struct Trip {
+    Vec3 from, to;
+  } trips[] = {{{1, 0, 1}, {59, 0, 23}},
+               {{59, 0, 23}, {1, 0, 1}},
+               {{1, 0, 23}, {59, 0, 1}},
+               {{31, 0, 13}, {5, 0, 20}}};
+  for (const Trip& t : trips) {
+    ASSERT_TRUE(NavMesh::CalculatePath(t.from, t.to, corners));
+    EXPECT_LT(Distance(corners.back(), t.to), 0.1f) << t.to.x << ", " << t.to.z;
+    EXPECT_GT(corners.size(), 4u);  // through doorways, not across walls
+  }
+  // A crate in room (1, 1): the tiles it reaches into are built again, the others kept.
+  level.Box("Crate", {9, 0.5f, 9}, {1, 1, 1});
+  ASSERT_TRUE(nav().Ensure());
+  EXPECT_GE(nav().info().tilesBuilt, 1);
+  EXPECT_LE(nav().info().tilesBuilt, 4);
+  NavMeshHit hit;
+  ASSERT_TRUE(NavMesh::SamplePosition({9, 0, 9}, hit, 2));
+  EXPECT_GT(Distance(hit.position, {9, 0, 9}), 0.7f);  // pushed off the crate
+  const NavMeshCache::Tiles patched = nav().tileData();
+  // The same level built from nothing gives the same tiles.
+  Restart();
+  PhysicsLevel fresh(*engine);
+  fresh.Rooms(10, 4);
+  fresh.Box("Crate", {9, 0.5f, 9}, {1, 1, 1});
+  ASSERT_TRUE(nav().Ensure());
+  EXPECT_EQ(nav().info().tilesBuilt, tiles);
+  EXPECT_TRUE(nav().tileData() == patched);
 }
 
 // A cache file's tile, as Detour lays it out, to be tampered with.
@@ -145,7 +186,7 @@ TEST_F(NavMeshTest, HostileCacheFilesAreRefusedAndTheMeshRebuilt) {
   ASSERT_TRUE(nav().Ensure());
   const std::string file = nav().info().cacheFile;
   const unsigned long long hash = nav().info().hash;
-  const std::vector<unsigned char> built = nav().meshData();
+  const NavMeshCache::Tiles built = nav().tileData();
   using Tamper = std::function<void(TileLayout&)>;
   struct Case {
     const char* name;
@@ -211,9 +252,20 @@ TEST_F(NavMeshTest, HostileCacheFilesAreRefusedAndTheMeshRebuilt) {
        [](TileLayout& t) {
          t.Edit<dtMeshHeader>(0, [](dtMeshHeader& h, const dtMeshHeader&) { h.vertCount += 3; });
        }},
-      {"tile off the origin",
+      {"tile moved out of the level",
        [](TileLayout& t) {
          t.Edit<dtMeshHeader>(0, [](dtMeshHeader& h, const dtMeshHeader&) { h.x = 3; });
+       }},
+      {"tile of another layer",
+       [](TileLayout& t) {
+         t.Edit<dtMeshHeader>(0, [](dtMeshHeader& h, const dtMeshHeader&) { h.layer = 1; });
+       }},
+      {"tile whose bounds are not its place in the grid",
+       [](TileLayout& t) {
+         t.Edit<dtMeshHeader>(0, [](dtMeshHeader& h, const dtMeshHeader&) {
+           h.bmin[0] += 5;
+           h.bmax[0] += 5;
+         });
        }},
   };
   auto expectRebuilt = [&](const std::string& what) {
@@ -223,7 +275,7 @@ TEST_F(NavMeshTest, HostileCacheFilesAreRefusedAndTheMeshRebuilt) {
     TwoRooms();
     ASSERT_TRUE(nav().Ensure());
     EXPECT_FALSE(nav().info().fromCache);
-    EXPECT_EQ(nav().meshData(), built);
+    EXPECT_EQ(nav().tileData(), built);
     EXPECT_EQ(log->CountLevel(LogLevel::Warning), 1);
     EXPECT_TRUE(log->Contains(file));
     NavMeshHit hit;
@@ -234,12 +286,61 @@ TEST_F(NavMeshTest, HostileCacheFilesAreRefusedAndTheMeshRebuilt) {
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   };
   for (const Case& c : tiles) {
-    std::vector<unsigned char> tile = built;
-    TileLayout layout(tile);
+    NavMeshCache::Tiles damaged = built;
+    TileLayout layout(damaged[0]);
     c.tamper(layout);
-    writeFile(NavMeshCache::Encode(hash, tile));  // a checksum that matches the damage
+    writeFile(NavMeshCache::Encode(hash, damaged));  // a checksum that matches the damage
     expectRebuilt(c.name);
     // The rebuild put a good file back.
+    std::string why;
+    EXPECT_EQ(NavMeshCache::Read(file, hash, why), built) << why;
+  }
+  // What follows the header, framed by a header of `version` whose checksum matches it.
+  auto writeBody = [&](unsigned version, const std::vector<unsigned char>& body) {
+    std::vector<unsigned char> bytes = NavMeshCache::Encode(hash, built);
+    unsigned long long sum = 1469598103934665603ull, size = body.size();
+    for (unsigned char c : body) sum = (sum ^ c) * 1099511628211ull;
+    bytes.resize(32);
+    std::memcpy(bytes.data() + 4, &version, 4);
+    std::memcpy(bytes.data() + 16, &sum, 8);
+    std::memcpy(bytes.data() + 24, &size, 8);
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    writeFile(bytes);
+  };
+  // The list of tiles itself: a tile twice in one place, a count or a size beyond the end,
+  // bytes left over, no tiles.
+  NavMeshCache::Tiles twice = built;
+  twice.push_back(built[0]);
+  writeFile(NavMeshCache::Encode(hash, twice));
+  expectRebuilt("one tile twice");
+  using Body = std::vector<unsigned char>;
+  const Body encoded = NavMeshCache::Encode(hash, built);
+  const Body body(encoded.begin() + 32, encoded.end());
+  struct BodyCase {
+    const char* name;
+    void (*change)(Body&);
+  } bodies[] = {
+      {"more tiles than the file holds", [](Body& b) { b[0] = 0xff, b[1] = 0xff; }},
+      {"a tile longer than the file", [](Body& b) { b[4] = 0xff, b[5] = 0xff, b[6] = 0xff; }},
+      {"bytes after the last tile",
+       [](Body& b) {
+         b.insert(b.end(), {1, 2, 3, 4});
+       }},
+      {"no tiles at all", [](Body& b) { b.assign(4, 0); }},
+      {"a count cut short", [](Body& b) { b.resize(2); }},
+  };
+  for (const BodyCase& c : bodies) {
+    Body changed = body;
+    c.change(changed);
+    writeBody(2, changed);
+    expectRebuilt(c.name);
+  }
+  // A file of the format before tiles (version 1, one bare tile) is refused, and the mesh
+  // rebuilt and stored in the new format under the same name.
+  writeBody(1, built[0]);
+  expectRebuilt("the format before tiles");
+  EXPECT_TRUE(log->Contains("of version 1, not 2"));
+  {
     std::string why;
     EXPECT_EQ(NavMeshCache::Read(file, hash, why), built) << why;
   }
