@@ -351,7 +351,7 @@ TEST_F(HouseBotTest, AloneTheBotPlaysEveryTaskInOrderToTheEscape) {
 // With her about: the tasks one by one, a death taken and play going on after it, to the escape
 // or to the last day.
 TEST_F(HouseBotTest, WithTheEnemyTheBotPlaysOnAfterADeath) {
-  PlayerBot& bot = Play(6, /*withEnemy=*/true, 15);
+  PlayerBot& bot = Play(5, /*withEnemy=*/true, 15);
   const std::vector<int>& done = bot.tasksDone();
   // Each task once; she may do one out of turn (unlocking the library door on her way).
   std::vector<int> sorted = done;
