@@ -93,13 +93,13 @@ void SaveGameManager::LoadSceneData(pugi::xml_node root) {
     Log::Info(save_text::Int(days));
     gameControll->lifeCount = days;
   }
-  // The first element of each id, as CheckObjectID finds it, indexed once: a walk per object
-  // would cost the square of the count. Elements without a readable id match nothing.
-  std::unordered_map<int, pugi::xml_node> first;
+  // The elements of each id in document order, as CheckObjectID walks them, indexed once: a walk
+  // per object would cost the square of the count. Elements without a readable id match nothing.
+  std::unordered_map<int, std::vector<pugi::xml_node>> byId;
   for (pugi::xml_node el : root.children("instance")) {
     pugi::xml_attribute idAttr = el.attribute("id");
     if (std::optional<int> id = save_text::ParseInt(idAttr.value()))
-      first.emplace(*id, el);
+      byId[*id].push_back(el);
     else
       warn(lineOf(el),
            idAttr ? fmt::format("instance id is not a whole number: \"{}\"", idAttr.value())
@@ -110,15 +110,15 @@ void SaveGameManager::LoadSceneData(pugi::xml_node root) {
   for (size_t i = 0; i < objectsToSave.size(); ++i) {
     ObjectSaveID* id = objectsToSave[i].get();
     if (!id) continue;
-    auto found = first.find(id->objectID);
-    if (found == first.end()) {
+    auto found = byId.find(id->objectID);
+    if (found == byId.end()) {
       ++gone;
       // Gone when the game was saved; it leaves the list when the destruction takes effect.
       Log::Infof("save: '{}' was gone when the game was saved", id->gameObject()->Path());
       engine().Destroy(id->gameObject());
       continue;
     }
-    Restore(*id, found->second);
+    Restore(*id, OfItsKind(found->second, id->objectType));
     ++restored;
   }
   Log::Infof("save: {} objects restored, {} gone", restored, gone);
@@ -127,11 +127,39 @@ void SaveGameManager::LoadSceneData(pugi::xml_node root) {
 pugi::xml_node SaveGameManager::CheckObjectID(int i, pugi::xml_node root) {
   if (i < 0 || static_cast<size_t>(i) >= objectsToSave.size() || !objectsToSave[i]) return {};
   int want = objectsToSave[i]->objectID;
+  std::vector<pugi::xml_node> same;
   for (pugi::xml_node el : root.children("instance")) {
     std::optional<int> id = save_text::ParseInt(el.attribute("id").value());
-    if (id && *id == want) return el;
+    if (id && *id == want) same.push_back(el);
   }
-  return {};
+  return same.empty() ? pugi::xml_node() : OfItsKind(same, objectsToSave[i]->objectType);
+}
+
+// The file does not say an element's kind, and a scene may give one id to objects of two kinds
+// (the library door and the cellar key both carry 3): of the elements with the id, the first
+// whose attributes are those its kind writes, else the first of all, as before.
+pugi::xml_node SaveGameManager::OfItsKind(const std::vector<pugi::xml_node>& same,
+                                          ObjectType kind) {
+  auto fits = [kind](const pugi::xml_node& el) {
+    switch (kind) {
+      case ObjectType::item:
+        return el.attribute("rx") && !el.attribute("lockState");
+      case ObjectType::door:
+        return static_cast<bool>(el.attribute("locked"));
+      case ObjectType::switchable:
+        return !el.first_attribute().next_attribute();
+      case ObjectType::puzzle:
+        return static_cast<bool>(el.attribute("puzzleID"));
+      case ObjectType::locks:
+        return static_cast<bool>(el.attribute("lockState"));
+      case ObjectType::triggerEvent:
+        return el.attribute("state") && !el.attribute("locked");
+    }
+    return false;
+  };
+  for (const pugi::xml_node& el : same)
+    if (fits(el)) return el;
+  return same.front();
 }
 
 void SaveGameManager::Restore(ObjectSaveID& id, const pugi::xml_node& el) {

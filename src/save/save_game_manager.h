@@ -12,6 +12,7 @@ namespace wh {
 
 class GameControll;
 class ObjectSaveID;
+enum class ObjectType;
 class SaveFile;
 class Text;
 
@@ -31,6 +32,7 @@ class SaveGameManager : public Component {
   void Delay();
   void LoadSceneData(pugi::xml_node root);
   pugi::xml_node CheckObjectID(int i, pugi::xml_node root);
+  static pugi::xml_node OfItsKind(const std::vector<pugi::xml_node>& same, ObjectType kind);
 
   // The document Save() writes, as text.
   std::string DocumentText() const;

@@ -220,6 +220,32 @@ TEST_F(SaveTest, AContinuedSceneRestoresEveryKindOneSecondAfterItStarts) {
   EXPECT_EQ(Errors(), 0);
 }
 
+// The file does not name kinds: a door and an item that share an id (as the house's library door
+// and cellar key do) each take the element their kind wrote, in either order.
+class SharedIdTest : public SaveTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SharedIdTest, ADoorAndAnItemEachTakeTheirOwnElement) {
+  const bool doorFirst = GetParam();
+  const char* door = "  <instance id=\"3\" locked=\"false\" state=\"1\" locks=\"0\" />\n";
+  const char* item =
+      "  <instance id=\"3\" x=\"7\" y=\"1\" z=\"2\" rx=\"0\" ry=\"90\" rz=\"0\" />\n";
+  Continue();
+  WriteFile(std::string("<gen>\n") + (doorFirst ? door : item) + (doorFirst ? item : door) +
+            "  <lifes>3</lifes>\n</gen>");
+  Door* d = MakeDoor(3);
+  d->locked = true;
+  GameObject* key = MakeItem(3, {}, {});
+  Frames(1);
+  Seconds(1.05f);
+  EXPECT_FALSE(d->locked);
+  EXPECT_EQ(d->state, 1);
+  EXPECT_EQ(key->transform.position(), (Vec3{7, 1, 2}));
+  EXPECT_EQ(WarningsWith("instance 3"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EitherOrder, SharedIdTest, ::testing::Bool(),
+                         [](const auto& i) { return i.param ? "DoorFirst" : "ItemFirst"; });
+
 TEST_F(SaveTest, ContinueWithoutAFilePlaysAsANewGame) {
   Continue();
   GameObject* item = MakeItem(1, {1, 2, 3}, {});
