@@ -13,6 +13,8 @@ endif()
 function(wh_add_module name)
   cmake_parse_arguments(M "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} OBJECT ${M_SOURCES})
+  # Compiled in batches of eight files, as the tests are: a module's files share most headers.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_compile_options(${name} PRIVATE ${WH_WARNINGS})
   target_link_libraries(${name} PUBLIC ${M_LIBS})

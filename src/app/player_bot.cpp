@@ -55,7 +55,7 @@ constexpr float kHearThrough = 5;
 constexpr double kMemory = 4;  // seconds that what it saw or heard of her holds
 
 template <class T>
-std::vector<T*> All(Engine& e) {
+std::vector<T*> AllOf(Engine& e) {
   std::vector<T*> out;
   e.ForEachObject([&](GameObject& o) {
     for (T* t : o.GetComponents<T>()) out.push_back(t);
@@ -207,7 +207,7 @@ void PlayerBot::Begin() {
   p.hints = engine_.FindObjectOfType<HintManager>();
   if (!p.player || !p.inventory || !p.interact) return;
   auto collectable = [&](int saveId) -> GameObject* {
-    for (Item* it : All<Item>(engine_))
+    for (Item* it : AllOf<Item>(engine_))
       if (auto* s = it->gameObject()->GetComponent<ObjectSaveID>();
           s && it->adInInventory && s->objectID == saveId)
         return it->gameObject();
@@ -215,20 +215,20 @@ void PlayerBot::Begin() {
   };
   auto saved = [&](int saveId, auto* kind) -> GameObject* {
     using K = std::remove_pointer_t<decltype(kind)>;
-    for (K* k : All<K>(engine_))
+    for (K* k : AllOf<K>(engine_))
       if (auto* s = k->gameObject()->template GetComponent<ObjectSaveID>();
           s && s->objectID == saveId)
         return k->gameObject();
     return nullptr;
   };
   GameObject* plate = nullptr;
-  for (Item* it : All<Item>(engine_))
+  for (Item* it : AllOf<Item>(engine_))
     if (it->itemName == "TutorialPlate") plate = it->gameObject();
   GameObject *escape = nullptr, *zone = nullptr;
-  for (TriggerEvents* t : All<TriggerEvents>(engine_))
+  for (TriggerEvents* t : AllOf<TriggerEvents>(engine_))
     if (t->isWinTrigger) escape = t->gameObject();
   // The story's other zone: a trigger that is not the escape (the wife's, in the loft).
-  for (Collider* c : All<Collider>(engine_))
+  for (Collider* c : AllOf<Collider>(engine_))
     if (c->isTrigger && c->gameObject() != escape && !c->gameObject()->GetComponent<Item>() &&
         c->gameObject()->tag != "Enemy" && c->gameObject()->tag != "Player")
       zone = c->gameObject();
@@ -256,11 +256,11 @@ void PlayerBot::Begin() {
   for (auto& t : p.tasks)
     if (std::find(done_.begin(), done_.end(), t.number) != done_.end()) t.logged = true;
   p.lives = p.game->lifeCount;
-  for (Door* d : All<Door>(engine_)) p.doors.emplace_back(d);
-  for (Lock* l : All<Lock>(engine_)) p.locks.emplace_back(l);
-  for (Item* it : All<Item>(engine_)) p.items.emplace_back(it);
-  for (HidePlace* h : All<HidePlace>(engine_)) p.hides.emplace_back(h);
-  for (Puzzle* z : All<Puzzle>(engine_)) p.puzzles.emplace_back(z);
+  for (Door* d : AllOf<Door>(engine_)) p.doors.emplace_back(d);
+  for (Lock* l : AllOf<Lock>(engine_)) p.locks.emplace_back(l);
+  for (Item* it : AllOf<Item>(engine_)) p.items.emplace_back(it);
+  for (HidePlace* h : AllOf<HidePlace>(engine_)) p.hides.emplace_back(h);
+  for (Puzzle* z : AllOf<Puzzle>(engine_)) p.puzzles.emplace_back(z);
   if (p.enemy)
     for (size_t i = 1; i < p.enemy->wayPoints.size(); ++i)
       p.wayPoints.push_back(p.enemy->wayPoints[i]);
@@ -997,7 +997,7 @@ void PlayerBot::OnInput() {
 // A cutscene plays: hands off until it ends (a player watches the story; nothing is skipped).
 bool PlayerBot::WatchCutscene() {
   if (cutscenes_.empty() || !cutscenes_.front())
-    for (CutsceneCallback* c : All<CutsceneCallback>(engine_)) cutscenes_.emplace_back(c);
+    for (CutsceneCallback* c : AllOf<CutsceneCallback>(engine_)) cutscenes_.emplace_back(c);
   int playing = -1;
   for (CutsceneCallback* c : cutscenes_)
     if (c && c->gameObject()->activeInHierarchy()) playing = c->cutsceneNumber;
@@ -1112,7 +1112,7 @@ bool PlayerBot::PlayTutorial() {
     if (pc.hidePlace) {
       tutStepDone_ = true;
     } else {
-      for (HidePlace* h : All<HidePlace>(engine_))
+      for (HidePlace* h : AllOf<HidePlace>(engine_))
         if (h->isTutorial && h->outPlace && h->gameObject()->activeInHierarchy()) {
           Vec3 out = h->outPlace->transform.position() - Vec3{0, 1, 0};
           Steer({Action::Press, h->gameObject(), out, 1.0f, -2, "tutorial: hides in the bed"});

@@ -112,7 +112,7 @@ void Seconds(const json& s, const char* k, double& out) {
   if (out < 0) throw Bad{k, "a number of seconds, 0 or more"};
 }
 
-std::string Text(const json& s, const char* k, const char* what) {
+std::string StringField(const json& s, const char* k, const char* what) {
   const json& v = s[k];
   if (!v.is_string()) throw Bad{k, what};
   return v.get<std::string>();
@@ -157,23 +157,23 @@ bool Scenario::Read(const JsonDocument& doc, LoadError* error) {
       Seconds(s, "for", st.duration);
       if (s.contains("press")) {
         st.kind = Step::Kind::Press;
-        st.name = Text(s, "press", "a button name");
+        st.name = StringField(s, "press", "a button name");
       } else if (s.contains("back")) {
         st.kind = Step::Kind::Back;
       } else if (s.contains("axis")) {
         st.kind = Step::Kind::Axis;
-        st.name = Text(s, "axis", "an axis name");
+        st.name = StringField(s, "axis", "an axis name");
         if (!s.contains("value") || !s["value"].is_number())
           throw Bad{"value", "an axis step needs a number \"value\""};
         if (!InFloatRange(s["value"])) throw Bad{"value", "an axis value out of range"};
         st.value = static_cast<float>(s["value"].get<double>());
       } else if (s.contains("call")) {
         st.kind = Step::Kind::Call;
-        st.name = Text(s, "call", "an object path");
+        st.name = StringField(s, "call", "an object path");
         if (!s.contains("component") || !s.contains("op"))
           throw Bad{"", "a call step needs \"component\" and \"op\""};
-        st.component = Text(s, "component", "a component name");
-        st.op = Text(s, "op", "an operation name");
+        st.component = StringField(s, "component", "a component name");
+        st.op = StringField(s, "op", "an operation name");
         const ComponentType* type = TypeRegistry::Find(st.component);
         if (!type) throw Bad{"component", "unknown component '" + st.component + "'"};
         if (!type->op(st.op)) throw Bad{"op", st.component + " has no operation '" + st.op + "'"};
@@ -183,10 +183,10 @@ bool Scenario::Read(const JsonDocument& doc, LoadError* error) {
         }
       } else if (s.contains("load")) {
         st.kind = Step::Kind::Load;
-        st.name = Text(s, "load", "a scene name");
+        st.name = StringField(s, "load", "a scene name");
       } else if (s.contains("expect")) {
         st.kind = Step::Kind::Expect;
-        st.name = Text(s, "expect", "the text of a log line");
+        st.name = StringField(s, "expect", "the text of a log line");
         if (s.contains("regex") && !s["regex"].is_boolean()) throw Bad{"regex", "true or false"};
         if (s.contains("regex") && s["regex"].get<bool>()) {
           RE2::Options o;

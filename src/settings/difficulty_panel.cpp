@@ -27,7 +27,7 @@ WH_COMPONENT(DifficultyPanel) {
 WH_COMPONENT(DifficultyLabel) {}
 
 namespace {
-void Click() {
+void PlayClick() {
   if (GameController::Instance) GameController::ClickSound();
 }
 }  // namespace
@@ -48,7 +48,7 @@ void DifficultyPanel::Open() {
 }
 
 void DifficultyPanel::Close() {
-  Click();
+  PlayClick();
   gameObject()->SetActive(false);
   onClose.Invoke();
 }
@@ -58,7 +58,7 @@ void DifficultyPanel::Describe(int level) {
 }
 
 void DifficultyPanel::Choose(int level) {
-  Click();
+  PlayClick();
   if (level != 0 && level != 1) return;
   PreferencesStore::Get().SetInt("Difficulty", level);
   Log::Infof("difficulty: {} chosen", DifficultyName(static_cast<Difficulty>(level)));

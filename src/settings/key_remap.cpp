@@ -10,7 +10,7 @@ namespace wh {
 
 namespace {
 
-const std::vector<KeyRemap::Action>& Table() {
+const std::vector<KeyRemap::Action>& ActionTable() {
   static const std::vector<KeyRemap::Action> t = {
       {"Move forward", "", "Vertical", true},
       {"Move back", "", "Vertical", false},
@@ -62,11 +62,11 @@ bool Shares(const std::vector<std::string>& a, const std::vector<std::string>& b
 }  // namespace
 
 std::span<const KeyRemap::Action> KeyRemap::Actions() {
-  return Table();
+  return ActionTable();
 }
 
 const KeyRemap::Action* KeyRemap::Find(const std::string& label) {
-  for (const Action& a : Table())
+  for (const Action& a : ActionTable())
     if (label == a.label) return &a;
   return nullptr;
 }
@@ -119,7 +119,7 @@ Bindings KeyRemap::BindPad(Bindings b, const Action& a, const std::string& butto
 std::vector<std::string> KeyRemap::Conflicts(const Bindings& b, const Action& a) {
   std::vector<std::string> out;
   std::vector<std::string> keys = Keys(b, a), pad = Pad(b, a);
-  for (const Action& o : Table()) {
+  for (const Action& o : ActionTable()) {
     if (&o == &a || std::string(o.label) == a.label) continue;
     if (Shares(keys, Keys(b, o)) || Shares(pad, Pad(b, o))) out.push_back(o.label);
   }
@@ -127,14 +127,14 @@ std::vector<std::string> KeyRemap::Conflicts(const Bindings& b, const Action& a)
 }
 
 bool KeyRemap::HasConflicts(const Bindings& b) {
-  for (const Action& a : Table())
+  for (const Action& a : ActionTable())
     if (!Conflicts(b, a).empty()) return true;
   return false;
 }
 
 Bindings KeyRemap::Reset(Bindings b) {
   Bindings d = Bindings::Defaults();
-  for (const Action& a : Table()) {
+  for (const Action& a : ActionTable()) {
     *KeyList(b, a) = Keys(d, a);
     if (*a.button)
       for (auto& bb : b.buttons)
