@@ -3,10 +3,12 @@
 # of every module they need (wh_link_modules) instead of linking archives, which would drop them.
 
 # -Wno-restrict: GCC 12 reports "literal" + std::string as overlapping copies at -O2 (a known
-# false positive of its string inlining).
+# false positive of its string inlining). -Wno-subobject-linkage: in a batch of files (unity
+# build) GCC takes each file for a header and warns about a coroutine's frame holding a type local
+# to that file.
 set(WH_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  list(APPEND WH_WARNINGS -Wno-restrict)
+  list(APPEND WH_WARNINGS -Wno-restrict -Wno-subobject-linkage)
 endif()
 
 #   wh_add_module(wh_physics SOURCES a.cpp b.cpp LIBS wh_core Bullet...)
