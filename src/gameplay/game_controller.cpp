@@ -11,7 +11,8 @@ WH_COMPONENT(GameController) {
 }
 
 void GameController::ClickSound() {
-  Instance->ref_SoundManager->BtnClickSound();
+  // Panels of the menu scene, which has no registry, click silently.
+  if (Instance && Instance->ref_SoundManager) Instance->ref_SoundManager->BtnClickSound();
 }
 
 void GameController::Awake() {

@@ -26,12 +26,6 @@ WH_COMPONENT(DifficultyPanel) {
 
 WH_COMPONENT(DifficultyLabel) {}
 
-namespace {
-void PlayClick() {
-  if (GameController::Instance) GameController::ClickSound();
-}
-}  // namespace
-
 std::string DifficultyPanel::DescriptionOf(int level) {
   DifficultyFactors f = DifficultyFactors::For(Difficulty::Gentle);
   auto pct = [](float k) { return std::lround(100 - k * 100); };
@@ -48,7 +42,7 @@ void DifficultyPanel::Open() {
 }
 
 void DifficultyPanel::Close() {
-  PlayClick();
+  GameController::ClickSound();
   gameObject()->SetActive(false);
   onClose.Invoke();
 }
@@ -58,7 +52,7 @@ void DifficultyPanel::Describe(int level) {
 }
 
 void DifficultyPanel::Choose(int level) {
-  PlayClick();
+  GameController::ClickSound();
   if (level != 0 && level != 1) return;
   PreferencesStore::Get().SetInt("Difficulty", level);
   Log::Infof("difficulty: {} chosen", DifficultyName(static_cast<Difficulty>(level)));

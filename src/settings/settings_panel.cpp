@@ -74,10 +74,6 @@ std::string PadName(const std::string& n) {
   return n;
 }
 
-void Click() {
-  if (GameController::Instance) GameController::ClickSound();
-}
-
 }  // namespace
 
 // Read afresh: the pause panel's Apply may have stored a volume or a sensitivity meanwhile.
@@ -97,19 +93,19 @@ void SettingsPanel::OnDisable() {
 }
 
 void SettingsPanel::Open() {
-  Click();
+  GameController::ClickSound();
   gameObject()->SetActive(true);
   Say("", kText);
 }
 
 void SettingsPanel::Close() {
-  Click();
+  GameController::ClickSound();
   gameObject()->SetActive(false);
   onClose.Invoke();
 }
 
 void SettingsPanel::ShowSection(std::string name) {
-  Click();
+  GameController::ClickSound();
   section = std::move(name);
   Say("", kText);
 }
@@ -210,7 +206,7 @@ void SettingsPanel::Build() {
       Text* t = nullptr;
       GameObject* b = AddButton(o, "Value", {200, 38}, {0, 0}, "", &t);
       b->GetComponent<Button>()->onClick.AddListener([this, key] {
-        Click();
+        GameController::ClickSound();
         const SettingInfo* s = FindSetting(key);
         if (!s) return;
         float v = s->Get(settings_);
@@ -379,7 +375,7 @@ void SettingsPanel::Refresh() {
 }
 
 void SettingsPanel::Capture(std::string action, bool pad) {
-  Click();
+  GameController::ClickSound();
   if (!KeyRemap::Find(action)) return;
   capturing_ = std::move(action);
   capturingPad_ = pad;
@@ -424,7 +420,7 @@ void SettingsPanel::Captured(const std::string& name) {
 }
 
 void SettingsPanel::ResetBindings() {
-  Click();
+  GameController::ClickSound();
   auto& d = engine().service<InputDevices>();
   std::string error;
   if (d.SaveBindings(KeyRemap::Reset(d.bindings()), &error))
