@@ -2,7 +2,7 @@
 
 #include "gameplay/game_controller.h"
 #include "gameplay/sound_manager.h"
-#include "menu/aspect_ratio.h"
+#include "menu/screen_ratio.h"
 #include "platform/bridge/application.h"
 #include "platform/bridge/screen.h"
 #include "platform/core/preferences_store.h"

@@ -1,5 +1,5 @@
 // The start scene: the consent gate, the splash, the aspect ratio and the canvas fit.
-#include "menu/aspect_ratio.h"
+#include "menu/screen_ratio.h"
 #include "menu/camera_multi_resolution.h"
 #include "menu/menu_fixture.h"
 #include "menu/potrait_kro_screneko.h"

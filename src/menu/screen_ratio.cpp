@@ -1,4 +1,4 @@
-#include "menu/aspect_ratio.h"
+#include "menu/screen_ratio.h"
 
 #include <cmath>
 
