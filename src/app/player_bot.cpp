@@ -54,15 +54,6 @@ constexpr float kHearRange = 10;
 constexpr float kHearThrough = 5;
 constexpr double kMemory = 4;  // seconds that what it saw or heard of her holds
 
-template <class T>
-std::vector<T*> AllOf(Engine& e) {
-  std::vector<T*> out;
-  e.ForEachObject([&](GameObject& o) {
-    for (T* t : o.GetComponents<T>()) out.push_back(t);
-  });
-  return out;
-}
-
 float Flat(Vec3 a, Vec3 b) {
   return std::hypot(a.x - b.x, a.z - b.z);
 }
@@ -207,7 +198,7 @@ void PlayerBot::Begin() {
   p.hints = engine_.FindObjectOfType<HintManager>();
   if (!p.player || !p.inventory || !p.interact) return;
   auto collectable = [&](int saveId) -> GameObject* {
-    for (Item* it : AllOf<Item>(engine_))
+    for (Item* it : engine_.FindObjectsOfType<Item>(true))
       if (auto* s = it->gameObject()->GetComponent<ObjectSaveID>();
           s && it->adInInventory && s->objectID == saveId)
         return it->gameObject();
@@ -215,20 +206,20 @@ void PlayerBot::Begin() {
   };
   auto saved = [&](int saveId, auto* kind) -> GameObject* {
     using K = std::remove_pointer_t<decltype(kind)>;
-    for (K* k : AllOf<K>(engine_))
+    for (K* k : engine_.FindObjectsOfType<K>(true))
       if (auto* s = k->gameObject()->template GetComponent<ObjectSaveID>();
           s && s->objectID == saveId)
         return k->gameObject();
     return nullptr;
   };
   GameObject* plate = nullptr;
-  for (Item* it : AllOf<Item>(engine_))
+  for (Item* it : engine_.FindObjectsOfType<Item>(true))
     if (it->itemName == "TutorialPlate") plate = it->gameObject();
   GameObject *escape = nullptr, *zone = nullptr;
-  for (TriggerEvents* t : AllOf<TriggerEvents>(engine_))
+  for (TriggerEvents* t : engine_.FindObjectsOfType<TriggerEvents>(true))
     if (t->isWinTrigger) escape = t->gameObject();
   // The story's other zone: a trigger that is not the escape (the wife's, in the loft).
-  for (Collider* c : AllOf<Collider>(engine_))
+  for (Collider* c : engine_.FindObjectsOfType<Collider>(true))
     if (c->isTrigger && c->gameObject() != escape && !c->gameObject()->GetComponent<Item>() &&
         c->gameObject()->tag != "Enemy" && c->gameObject()->tag != "Player")
       zone = c->gameObject();
@@ -256,11 +247,11 @@ void PlayerBot::Begin() {
   for (auto& t : p.tasks)
     if (std::find(done_.begin(), done_.end(), t.number) != done_.end()) t.logged = true;
   p.lives = p.game->lifeCount;
-  for (Door* d : AllOf<Door>(engine_)) p.doors.emplace_back(d);
-  for (Lock* l : AllOf<Lock>(engine_)) p.locks.emplace_back(l);
-  for (Item* it : AllOf<Item>(engine_)) p.items.emplace_back(it);
-  for (HidePlace* h : AllOf<HidePlace>(engine_)) p.hides.emplace_back(h);
-  for (Puzzle* z : AllOf<Puzzle>(engine_)) p.puzzles.emplace_back(z);
+  for (Door* d : engine_.FindObjectsOfType<Door>(true)) p.doors.emplace_back(d);
+  for (Lock* l : engine_.FindObjectsOfType<Lock>(true)) p.locks.emplace_back(l);
+  for (Item* it : engine_.FindObjectsOfType<Item>(true)) p.items.emplace_back(it);
+  for (HidePlace* h : engine_.FindObjectsOfType<HidePlace>(true)) p.hides.emplace_back(h);
+  for (Puzzle* z : engine_.FindObjectsOfType<Puzzle>(true)) p.puzzles.emplace_back(z);
   if (p.enemy)
     for (size_t i = 1; i < p.enemy->wayPoints.size(); ++i)
       p.wayPoints.push_back(p.enemy->wayPoints[i]);
@@ -997,7 +988,8 @@ void PlayerBot::OnInput() {
 // A cutscene plays: hands off until it ends (a player watches the story; nothing is skipped).
 bool PlayerBot::WatchCutscene() {
   if (cutscenes_.empty() || !cutscenes_.front())
-    for (CutsceneCallback* c : AllOf<CutsceneCallback>(engine_)) cutscenes_.emplace_back(c);
+    for (CutsceneCallback* c : engine_.FindObjectsOfType<CutsceneCallback>(true))
+      cutscenes_.emplace_back(c);
   int playing = -1;
   for (CutsceneCallback* c : cutscenes_)
     if (c && c->gameObject()->activeInHierarchy()) playing = c->cutsceneNumber;
@@ -1112,7 +1104,7 @@ bool PlayerBot::PlayTutorial() {
     if (pc.hidePlace) {
       tutStepDone_ = true;
     } else {
-      for (HidePlace* h : AllOf<HidePlace>(engine_))
+      for (HidePlace* h : engine_.FindObjectsOfType<HidePlace>(true))
         if (h->isTutorial && h->outPlace && h->gameObject()->activeInHierarchy()) {
           Vec3 out = h->outPlace->transform.position() - Vec3{0, 1, 0};
           Steer({Action::Press, h->gameObject(), out, 1.0f, -2, "tutorial: hides in the bed"});

@@ -37,12 +37,8 @@ namespace {
 
 // Every component of a kind in the scene, active or not: a rule holds for objects shown later too.
 template <class T>
-std::vector<T*> All(Engine& engine) {
-  std::vector<T*> out;
-  engine.ForEachObject([&](GameObject& o) {
-    for (T* t : o.GetComponents<T>()) out.push_back(t);
-  });
-  return out;
+std::vector<T*> All(const Engine& engine) {
+  return engine.FindObjectsOfType<T>(/*includeInactive=*/true);
 }
 
 std::string PathOf(const Component* c) {

@@ -91,11 +91,12 @@ class Engine {
     });
     return found;
   }
+  // Every component of a type on active objects, or on all objects with `includeInactive`.
   template <class T>
-  std::vector<T*> FindObjectsOfType() const {
+  std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
     std::vector<T*> out;
     ForEachObject([&](GameObject& o) {
-      if (o.activeInHierarchy())
+      if (includeInactive || o.activeInHierarchy())
         for (T* t : o.GetComponents<T>()) out.push_back(t);
     });
     return out;
