@@ -21,7 +21,6 @@
 #include "platform/core/random.h"
 #include "platform/core/scene.h"
 #include "platform/input/input.h"
-#include "support/alloc_count.h"
 
 namespace wh {
 namespace {
@@ -113,20 +112,7 @@ void BM_SweepChasingEnemies(benchmark::State& state) {
   h.engine.RunFrames(30);
   int seeing = 0;
   for (Enemy* e : enemies) seeing += e->seePlayer;
-  long allocs = 0;
-  std::vector<double> us;
-  for (auto _ : state) {
-    const long a0 = AllocCount();
-    auto t0 = std::chrono::steady_clock::now();
-    h.engine.Frame();
-    us.push_back(
-        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
-    allocs += AllocCount() - a0;
-  }
-  std::sort(us.begin(), us.end());
-  state.counters["median_us"] = us[us.size() / 2];
-  state.counters["us_per_enemy"] = us[us.size() / 2] / n;
-  state.counters["allocs_per_frame"] = static_cast<double>(allocs) / state.iterations();
+  state.counters["us_per_enemy"] = MeasureFrames(state, h.engine) / n;
   state.counters["seeing"] = seeing;
   state.SetLabel(std::to_string(n) + " chasing");
 }
@@ -142,20 +128,7 @@ void BM_HouseFrameChasing(benchmark::State& state) {
   const Vec3 at = h.player->transform().position();
   h.enemy->transform().SetPositionAndRotation(at + Vec3{0, -1, 3}, Euler(0, 180, 0));
   h.engine.RunFrames(30);
-  std::vector<double> us;
-  long allocs = 0;
-  for (auto _ : state) {
-    const long a0 = AllocCount();
-    auto t0 = std::chrono::steady_clock::now();
-    h.engine.Frame();
-    us.push_back(
-        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
-    allocs += AllocCount() - a0;
-  }
-  std::sort(us.begin(), us.end());
-  state.counters["median_us"] = us[us.size() / 2];
-  state.counters["p99_us"] = us[us.size() * 99 / 100];
-  state.counters["allocs_per_frame"] = static_cast<double>(allocs) / state.iterations();
+  MeasureFrames(state, h.engine);
   state.counters["seeing"] = h.enemy->seePlayer;
   state.SetLabel("House scene, her chasing");
 }

@@ -72,16 +72,21 @@ double Milliseconds(std::chrono::steady_clock::time_point since) {
       .count();
 }
 
+// The cross-promotion as a scene holds it: the ads manager, the splash and the loader.
+FetchAdsData* CrossPromo(Engine& engine) {
+  GameObject* o = engine.CreateObject("CrossPromo");
+  o->AddComponent<CP_AdsManager>();
+  o->AddComponent<SplashAdsManager>();
+  return o->AddComponent<FetchAdsData>();
+}
+
 // The shipped catalogue from its files: every frame until the chain ends; reports the longest.
 void BM_FrameWhileCatalogueLoads(benchmark::State& state) {
   Log::SetStderr(false);
   double longest = 0;
   for (auto _ : state) {
     Engine engine(Windowed());
-    GameObject* o = engine.CreateObject("CrossPromo");
-    o->AddComponent<CP_AdsManager>();
-    o->AddComponent<SplashAdsManager>();
-    auto* loader = o->AddComponent<FetchAdsData>();
+    FetchAdsData* loader = CrossPromo(engine);
     auto next = std::chrono::steady_clock::now();
     for (int i = 0; i < 6000 && !loader->finished; ++i) {
       auto t0 = std::chrono::steady_clock::now();
@@ -257,10 +262,7 @@ void BM_FrameWhileHostileServer(benchmark::State& state) {
   double longest = 0, took = 0;
   for (auto _ : state) {
     Engine engine(Windowed());
-    GameObject* o = engine.CreateObject("CrossPromo");
-    o->AddComponent<CP_AdsManager>();
-    o->AddComponent<SplashAdsManager>();
-    auto* loader = o->AddComponent<FetchAdsData>();
+    FetchAdsData* loader = CrossPromo(engine);
     loader->mainPlistUrl = server.url("/root.plist");
     auto start = std::chrono::steady_clock::now(), next = start;
     while (!loader->finished && Milliseconds(start) < 20000) {
