@@ -23,6 +23,7 @@
 #include "platform/navigation/nav_mesh.h"
 #include "platform/physics/rigidbody.h"
 #include "save/object_save_id.h"
+#include "save/saved_instance.h"
 #include "world/door.h"
 #include "world/door_siders.h"
 #include "world/interactive_object_name.h"
@@ -173,6 +174,10 @@ std::vector<std::string> SceneRuleProblems(Engine& engine) {
     if (s) lockSaveIds[s->objectID].push_back(l);
     if (l->door) ++holding[l->door.get()];
   }
+  for (ObjectSaveID* s : All<ObjectSaveID>(engine))
+    if (const char* type = s->MissingComponent())
+      say(PathOf(s),
+          fmt::format("saved as {} (ObjectSaveID) but has no {}", KindName(s->objectType), type));
   std::set<int> doorSaveIds;
   for (Door* d : All<Door>(engine)) {
     GameObject* o = d->gameObject();

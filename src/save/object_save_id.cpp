@@ -40,6 +40,23 @@ void ObjectSaveID::OnDestroy() {
              list.end());
 }
 
+const char* ObjectSaveID::MissingComponent() const {
+  switch (objectType) {
+    case ObjectType::door:
+      return GetComponent<Door>() ? nullptr : "Door";
+    case ObjectType::puzzle:
+      return GetComponent<PuzzleBlock>() ? nullptr : "PuzzleBlock";
+    case ObjectType::locks:
+      return GetComponent<Lock>() ? nullptr : "Lock";
+    case ObjectType::triggerEvent:
+      return GetComponent<TriggerEvents>() ? nullptr : "TriggerEvents";
+    case ObjectType::item:
+    case ObjectType::switchable:
+      break;
+  }
+  return nullptr;
+}
+
 SavedInstance ObjectSaveID::Values() const {
   SavedInstance s;
   s.id = objectID;

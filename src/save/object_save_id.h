@@ -36,6 +36,9 @@ class ObjectSaveID : public Component {
   pugi::xml_node GetElement(pugi::xml_node root) const;
   // The values this object's kind records, as they are now.
   SavedInstance Values() const;
+  // The component this object's kind is saved from, when the object has none ("PuzzleBlock" for
+  // a puzzle without one); null when the kind needs none or it is there.
+  const char* MissingComponent() const;
 };
 
 }  // namespace wh

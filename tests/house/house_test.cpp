@@ -204,6 +204,12 @@ TEST_F(HouseSceneTest, AHouseWithABrokenRuleIsRefusedNamingObjectAndRule) {
        [](json& s) { RemoveComponent(ObjectAt(s, "Locks/CagePadlock"), "ObjectSaveID"); },
        "Locks/CagePadlock: a lock with a hand clip (playItemAnim) needs a save identity "
        "(ObjectSaveID)"},
+      {"a puzzle's save id on the board, not on a block",
+       [](json& s) {
+         ObjectAt(s, "Puzzle")["components"].push_back(
+             {{"type", "ObjectSaveID"}, {"objectID", 349}, {"objectType", 3}});
+       },
+       "Puzzle: saved as puzzle (ObjectSaveID) but has no PuzzleBlock"},
       {"a door counting fewer locks than hold it",
        [](json& s) { ComponentOf(ObjectAt(s, "Doors/FrontDoor/Door"), "Door")["locksCount"] = 0; },
        "Doors/FrontDoor/Door: locksCount is 0 but 1 locks hold the door"},
