@@ -51,6 +51,22 @@ V3 Cross(V3 a, V3 b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
+// The direction at angle `a` about +Y from +Z: (sin a, 0, cos a). Summed from the series in
+// double rather than taken from the library: a compiler may fold std::sin/std::cos of a known
+// angle with its own arithmetic (clang rounds the double result, while glibc's cosf at run time
+// is an ulp off for some angles), and the files must come out the same from every build.
+V3 Heading(float a) {
+  double x = a, s = 0, c = 0, term = 1;  // term: x^n / n!
+  for (int n = 0; n < 40; ++n) {
+    if (n % 4 == 0) c += term;
+    if (n % 4 == 1) s += term;
+    if (n % 4 == 2) c -= term;
+    if (n % 4 == 3) s -= term;
+    term = term * x / (n + 1);
+  }
+  return {static_cast<float>(s), 0, static_cast<float>(c)};
+}
+
 enum class Kind { Sphere, Ellipsoid, Capsule, Box };
 
 struct Shape {
@@ -483,7 +499,7 @@ ModelDef OldWoman() {
   s.push_back(Cap({0, 0.03f, 0}, {0, 0.95f, 0.0f}, 0.30f, 0.16f, D, kBody, 0));
   for (int i = 0; i < 7; ++i) {
     float a = 0.45f + static_cast<float>(i) * 0.9f;
-    V3 dir{std::sin(a), 0, std::cos(a)};
+    V3 dir = Heading(a);
     s.push_back(Cap(dir * 0.27f + V3{0, 0.03f, 0}, dir * 0.13f + V3{0, 0.8f, 0}, 0.04f, 0.02f, D,
                     kBody, 0.05f));
   }
@@ -902,7 +918,7 @@ ModelDef Wife() {
   s.push_back(Cap({0, 1.42f, 0}, {0, 0.07f, 0}, 0.15f, 0.27f, 0, kPBody, 0.06f));
   for (int i = 0; i < 7; ++i) {
     float a = 0.3f + static_cast<float>(i) * 0.9f;
-    V3 dir{std::sin(a), 0, std::cos(a)};
+    V3 dir = Heading(a);
     s.push_back(Cap(dir * 0.25f + V3{0, 0.08f, 0}, dir * 0.14f + V3{0, 1.1f, 0}, 0.035f, 0.015f, 0,
                     kPBody, 0.05f));
   }
