@@ -1,5 +1,7 @@
 #include "settings/game_settings.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -7,6 +9,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/preferences_store.h"
+#include "platform/render/renderer.h"
 
 namespace wh {
 
@@ -49,6 +52,19 @@ SettingInfo Choice(const char* key, int GameSettings::*m, std::vector<float> val
   return s;
 }
 
+// A choice kept in the store as its label: the renderer's preset is a word, "QualityPreset".
+SettingInfo Word(const char* key, int GameSettings::*m, std::vector<float> values,
+                 std::vector<const char*> labels, float def, const char* section,
+                 const char* label) {
+  SettingInfo s = Choice(key, m, std::move(values), std::move(labels), def, section, label);
+  s.kind = K::Word;
+  return s;
+}
+
+float QualityValue(Quality q) {
+  return static_cast<float>(static_cast<int>(q));
+}
+
 const std::vector<SettingInfo>& Table() {
   using G = GameSettings;
   static const std::vector<SettingInfo> t = {
@@ -65,6 +81,10 @@ const std::vector<SettingInfo>& Table() {
       Bool("Fullscreen", &G::fullscreen, false, "Display", "Fullscreen"),
       Choice("FrameRateCap", &G::frameRateCap, {30, 60, 120, 0}, {"30", "60", "120", "Unlimited"},
              60, "Display", "Frame rate limit"),
+      Word(Renderer::kQualityPref, &G::quality,
+           {QualityValue(Quality::Low), QualityValue(Quality::Medium), QualityValue(Quality::High)},
+           {QualityName(Quality::Low), QualityName(Quality::Medium), QualityName(Quality::High)},
+           QualityValue(Quality::Low), "Display", "Quality"),
       Bool("ShowFps", &G::showFps, false, "Display", "Show frame rate"),
       Bool("Subtitles", &G::subtitles, true, "Accessibility", "Subtitles and captions"),
       Float("SubtitleScale", &G::subtitleScale, 0.75f, 2, 1, "Accessibility", "Subtitle size",
@@ -123,6 +143,14 @@ std::string SettingInfo::Label(float v) const {
 
 std::string SettingInfo::Allowed() const {
   if (kind == Kind::Bool) return "0 or 1";
+  if (kind == Kind::Word) {
+    std::string out;
+    for (size_t n = 0; n < choiceLabels.size(); ++n) {
+      if (n > 0) out += n + 1 == choiceLabels.size() ? " or " : ", ";
+      out += choiceLabels[n];
+    }
+    return out;
+  }
   if (choices.empty()) return fmt::format("{} to {}", min, max);
   std::string out = "one of";
   for (float c : choices) out += fmt::format(" {}", c);
@@ -133,6 +161,8 @@ void SettingInfo::Store(PreferencesStore& p, const GameSettings& s) const {
   float v = Get(s);
   if (kind == Kind::Float)
     p.SetFloat(key, v);
+  else if (kind == Kind::Word)
+    p.SetString(key, Label(v));
   else
     p.SetInt(key, static_cast<int>(std::lround(v)));
 }
@@ -149,6 +179,11 @@ const SettingInfo* FindSetting(const std::string& key) {
 
 GameSettings GameSettings::Load(const PreferencesStore& p) {
   GameSettings s;
+  Engine* engine = Engine::current();
+  SettingsRun* run = engine ? &engine->service<SettingsRun>() : nullptr;
+  auto report = [&](std::string line) {
+    if (!run || run->reported.insert(line).second) Log::Warning(line);
+  };
   constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
   constexpr int kNoInt = std::numeric_limits<int>::min();
   for (const SettingInfo& e : Table()) {
@@ -159,20 +194,34 @@ GameSettings GameSettings::Load(const PreferencesStore& p) {
     if (e.kind == K::Float) {
       v = p.GetFloat(e.key, kNone);
       shown = fmt::format("{}", v);
+    } else if (e.kind == K::Word) {
+      // Two different fallbacks both coming back: not a string.
+      std::string word = p.GetString(e.key, "a");
+      if (word == p.GetString(e.key, "b")) {
+        shown = fmt::format("'{}'", word);
+        for (size_t n = 0; n < e.choices.size() && n < e.choiceLabels.size(); ++n)
+          if (std::ranges::equal(word, std::string_view(e.choiceLabels[n]), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
+              }))
+            v = e.choices[n];
+      }
     } else if (int n = p.GetInt(e.key, kNoInt); n != kNoInt) {
       v = static_cast<float>(n);
       shown = std::to_string(n);
     }
     if (shown.empty()) {
-      Log::Warningf("settings: '{}' is stored as another kind of value; using the default {}",
-                    e.key, e.Label(e.def));
+      report(fmt::format("settings: '{}' is stored as another kind of value; using the default {}",
+                         e.key, e.Label(e.def)));
     } else if (!e.Accepts(v)) {
-      Log::Warningf("settings: '{}' = {} is not a value it can take ({}); using the default {}",
-                    e.key, shown, e.Allowed(), e.Label(e.def));
+      report(
+          fmt::format("settings: '{}' = {} is not a value it can take ({}); using the default {}",
+                      e.key, shown, e.Allowed(), e.Label(e.def)));
     } else {
       e.Set(s, v);
     }
   }
+  if (run && run->quality) s.quality = *run->quality;
   return s;
 }
 

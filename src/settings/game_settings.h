@@ -4,10 +4,15 @@
 // game always had; the rest are keys of their own.
 //
 // A stored value of the wrong kind, out of its range or not a number is not used: the default
-// applies and one line in the log says which key and why. Nothing stored is changed by reading.
+// applies and one line in the log says which key and why (once a run). Nothing stored is changed
+// by reading.
+#include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "platform/core/engine.h"
 
 namespace wh {
 
@@ -30,6 +35,7 @@ struct GameSettings {
   bool fullscreen = false;
   int frameRateCap = 60;  // 0: as fast as it goes
   bool showFps = false;
+  int quality = 0;  // the renderer's preset, a Quality: Low, Medium or High
   // Accessibility
   bool subtitles = true;  // the cutscenes' lines and the captions of key sounds
   float subtitleScale = 1;
@@ -41,13 +47,16 @@ struct GameSettings {
 
   Difficulty level() const { return difficulty == 1 ? Difficulty::Gentle : Difficulty::Normal; }
 
-  // The stored settings (defaults where absent or unusable, each unusable one logged once).
+  // The settings in force: the stored ones (defaults where absent or unusable, each unusable one
+  // logged once a run), with what the command line chose for this run over them.
   static GameSettings Load(const PreferencesStore& p);
 };
 
 // One setting as the store and the panel see it.
 struct SettingInfo {
-  enum class Kind { Float, Int, Bool };
+  // Word: an Int on the panel, stored as the label of its choice ("Medium"), read back in any
+  // letter case.
+  enum class Kind { Float, Int, Bool, Word };
   enum class Shown { Slider, Toggle, Choice, Hidden };
   const char* key;
   Kind kind;
@@ -67,12 +76,22 @@ struct SettingInfo {
   void Set(GameSettings& s, float v) const;
   // Whether `v` may be used: finite, in the range, one of the choices.
   bool Accepts(float v) const;
-  // The values it takes, for log lines ("0 to 1", "one of 30 60 120 0").
+  // The values it takes, for log lines ("0 to 1", "one of 30 60 120 0", "Low, Medium or High").
   std::string Allowed() const;
   // The value as the panel shows it ("80 %", "62°", "On", "Unlimited").
   std::string Label(float v) const;
   // Writes the field of `s` under its key, in its kind.
   void Store(PreferencesStore& p, const GameSettings& s) const;
+};
+
+// What the settings keep for one run of the game (one engine): the preset the command line chose,
+// in force instead of the stored one (which it leaves as it is) until the player picks one; and
+// the unusable stored values already reported, so that reading again at every scene does not
+// repeat them.
+struct SettingsRun : EngineService {
+  explicit SettingsRun(Engine&) {}
+  std::optional<int> quality;
+  std::set<std::string> reported;
 };
 
 // Every setting, in the panel's order.

@@ -1,8 +1,9 @@
 #pragma once
 // Puts the player's settings into the scene it lives in, and keeps them there: volumes, look,
-// crouch mode, field of view, brightness, window, frame rate, the frames-per-second label, the
-// calmer camera clips, the high-contrast HUD and the subtitles (a display of its own at the
-// bottom of the screen where the scene has none: key sounds are captioned there). In a gameplay
+// crouch mode, field of view, brightness, window, frame rate, the renderer's quality preset, the
+// frames-per-second label, the calmer camera clips, the high-contrast HUD and the subtitles (a
+// display of its own at the bottom of the screen where the scene has none: key sounds are
+// captioned there). In a gameplay
 // scene (beside GameControll) it also puts the chosen difficulty over the scene's values when the
 // scene starts, pauses the game when the window loses the focus, and carries the danger state
 // by a pulsing vignette and a heartbeat as well as by the music.
@@ -44,9 +45,12 @@ class SettingsApplier : public Component {
   // Applies `settings` to the scene and the process.
   void Apply();
   // Without a scene to apply to (a menu without the applier): stores what differs from `old`,
-  // and applies what belongs to the process (volumes, window, frame rate).
+  // and applies what belongs to the process (volumes, window, frame rate, quality preset). A
+  // preset stored by the player replaces the one the command line chose for the run.
   static void Store(const GameSettings& old, const GameSettings& s);
   static void ApplyGlobal(const GameSettings& s);
+  // Puts the preset of `s` on the engine's renderer (for this run: it stores nothing).
+  static void ApplyQuality(const GameSettings& s);
 
   // What the danger cue shows (0: nothing; up to 1 at the top of a pulse).
   float dangerLevel() const { return danger_; }
