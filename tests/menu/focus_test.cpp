@@ -2,6 +2,7 @@
 // the focused button, Esc or B go back one panel (and open the quit panel from the main panel).
 #include "menu/menu_fixture.h"
 #include "platform/ui/ui_system.h"
+#include "support/focus_keys.h"
 
 namespace wh::test {
 namespace {
@@ -9,25 +10,9 @@ namespace {
 class FocusTest : public MenuTest {
  protected:
   Input& in() { return engine->service<Input>(); }
-  // A direction held for one frame, then released.
-  void Step(float h, float v) {
-    in().SetAxis("Horizontal", h);
-    in().SetAxis("Vertical", v);
-    Frames(1);
-    in().ClearAxis("Horizontal");
-    in().ClearAxis("Vertical");
-    Frames(1);
-  }
-  void Press(const char* button) {
-    in().SetButtonDown(button);
-    Frames(1);
-    in().SetButtonUp(button);
-    Frames(1);
-  }
-  std::string Focused() {
-    GameObject* f = UISystem::Get().focused();
-    return f ? f->Path() : "";
-  }
+  void Step(float h, float v) { StepFocus(*engine, h, v); }
+  void Press(const char* button) { PressButton(*engine, button); }
+  std::string Focused() { return FocusedPath(); }
 };
 
 TEST_F(FocusTest, ArrowsMoveAVisibleFocusAndReturnPresses) {

@@ -5,6 +5,7 @@
 #include "platform/render/renderer.h"
 #include "settings/game_settings.h"
 #include "settings_fixture.h"
+#include "support/focus_keys.h"
 
 namespace wh::test {
 namespace {
@@ -22,26 +23,9 @@ class QualityTest : public SettingsTest {
     Frames(2);
     return panel;
   }
-  // A direction held for one frame, then let go; a button pressed and let go.
-  void Step(float h, float v) {
-    Input& in = engine->service<Input>();
-    in.SetAxis("Horizontal", h);
-    in.SetAxis("Vertical", v);
-    Frames(1);
-    in.ClearAxis("Horizontal");
-    in.ClearAxis("Vertical");
-    Frames(1);
-  }
-  void Press(const char* button) {
-    engine->service<Input>().SetButtonDown(button);
-    Frames(1);
-    engine->service<Input>().SetButtonUp(button);
-    Frames(1);
-  }
-  std::string Focused() {
-    GameObject* f = UISystem::Get().focused();
-    return f ? f->Path() : "";
-  }
+  void Step(float h, float v) { StepFocus(*engine, h, v); }
+  void Press(const char* button) { PressButton(*engine, button); }
+  std::string Focused() { return FocusedPath(); }
 };
 
 TEST_F(QualityTest, TheRowStoresTheWordAndTheRendererTakesItAtOnceAndAfterARestart) {
