@@ -17,7 +17,6 @@
 #include "platform/render/renderer.h"
 #include "platform/render/windowed.h"
 #include "services/ad_mediation.h"
-#include "settings/game_settings.h"
 #include "settings/settings_applier.h"
 
 namespace wh {
@@ -77,10 +76,8 @@ int Run(const GameOptions& opt) {
     scene = "Demo";
   if (scene.empty())
     scene = engine.scenes().buildList().empty() ? "Demo" : engine.scenes().buildList().front();
-  // The preset of the run: --quality over the stored one, which it leaves as it is.
-  if (auto q = ParseQuality(opt.quality))
-    engine.service<SettingsRun>().quality = static_cast<int>(*q);
-  SettingsApplier::ApplyQuality(GameSettings::Load(engine.prefs()));
+  // --quality holds for this run over the stored preset, which it leaves as it is.
+  SettingsApplier::BeginRun(ParseQuality(opt.quality));
   LoadError le;
   if (!engine.scenes().LoadNow(scene, &le)) {
     std::fprintf(stderr, "wakehouse: %s\n", le.ToString().c_str());

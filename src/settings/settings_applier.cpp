@@ -20,7 +20,6 @@
 #include "platform/input/input.h"
 #include "platform/navigation/nav_mesh_agent.h"
 #include "platform/render/camera.h"
-#include "platform/render/renderer.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 #include "platform/ui/sprite.h"
@@ -148,14 +147,25 @@ void SettingsApplier::OnDestroy() {
   if (gCurrent.get() == this) gCurrent = nullptr;
 }
 
+namespace {
+// The renderer costs nothing until it first draws, so a headless run may have one too.
+void PutQuality(const GameSettings& s) {
+  if (Engine* engine = Engine::current())
+    engine->service<Renderer>().SetQuality(static_cast<Quality>(std::clamp(s.quality, 0, 2)),
+                                           false);
+}
+}  // namespace
+
 void SettingsApplier::Store(const GameSettings& old, const GameSettings& s) {
   PreferencesStore& p = PreferencesStore::Get();
   for (const SettingInfo& e : AllSettings())
     if (e.Get(s) != e.Get(old)) {
       e.Store(p, s);
       if (e.b == &GameSettings::fullscreen) Screen::fullScreen = s.fullscreen;
-      if (e.i == &GameSettings::quality)
+      if (e.i == &GameSettings::quality) {
         if (Engine* engine = Engine::current()) engine->service<SettingsRun>().quality.reset();
+        PutQuality(s);
+      }
     }
 }
 
@@ -164,14 +174,13 @@ void SettingsApplier::ApplyGlobal(const GameSettings& s) {
   AudioListener::musicVolume = s.musicVolume;
   AudioListener::effectsVolume = s.effectsVolume;
   Application::targetFrameRate = s.frameRateCap;
-  ApplyQuality(s);
 }
 
-// The renderer costs nothing until it first draws, so a headless run may have one too.
-void SettingsApplier::ApplyQuality(const GameSettings& s) {
-  if (Engine* engine = Engine::current())
-    engine->service<Renderer>().SetQuality(static_cast<Quality>(std::clamp(s.quality, 0, 2)),
-                                           false);
+void SettingsApplier::BeginRun(std::optional<Quality> commandLine) {
+  Engine* engine = Engine::current();
+  if (!engine) return;
+  if (commandLine) engine->service<SettingsRun>().quality = static_cast<int>(*commandLine);
+  PutQuality(GameSettings::Load(engine->prefs()));
 }
 
 void SettingsApplier::Change(const GameSettings& s) {

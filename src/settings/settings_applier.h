@@ -8,12 +8,14 @@
 // scene starts, pauses the game when the window loses the focus, and carries the danger state
 // by a pulsing vignette and a heartbeat as well as by the music.
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/audio/audio.h"
 #include "platform/core/component.h"
 #include "platform/core/math.h"
+#include "platform/render/renderer.h"
 #include "settings/game_settings.h"
 
 namespace wh {
@@ -45,12 +47,15 @@ class SettingsApplier : public Component {
   // Applies `settings` to the scene and the process.
   void Apply();
   // Without a scene to apply to (a menu without the applier): stores what differs from `old`,
-  // and applies what belongs to the process (volumes, window, frame rate, quality preset). A
-  // preset stored by the player replaces the one the command line chose for the run.
+  // and applies what belongs to the process (volumes, window, frame rate). Like the window, the
+  // renderer's preset outlives the scenes: it is put on the renderer when it changes here (and
+  // replaces the one the command line chose for the run) and when a run begins, not by every
+  // scene, so that a tool which set a preset of its own keeps it.
   static void Store(const GameSettings& old, const GameSettings& s);
   static void ApplyGlobal(const GameSettings& s);
-  // Puts the preset of `s` on the engine's renderer (for this run: it stores nothing).
-  static void ApplyQuality(const GameSettings& s);
+  // The start of a run of the game: the preset of `commandLine` (--quality) for this run, else
+  // the stored one, on the renderer. Stores nothing.
+  static void BeginRun(std::optional<Quality> commandLine);
 
   // What the danger cue shows (0: nothing; up to 1 at the top of a pulse).
   float dangerLevel() const { return danger_; }

@@ -1,7 +1,10 @@
 // The renderer's quality preset in the display settings: a row of Low, Medium and High that
-// stores the word under "QualityPreset", puts it on the renderer at once and again on the next
-// start, answers the keys and the gamepad, and falls back to Low on a word it does not know.
-// --quality on the command line holds for its run without touching the stored word.
+// stores the word under "QualityPreset", puts it on the renderer at once and again when the next
+// run begins, answers the keys and the gamepad, and falls back to Low on a word it does not know.
+// --quality on the command line holds for its run without touching the stored word, and a tool's
+// own preset is not undone by the scene it loads.
+#include <optional>
+
 #include "platform/render/renderer.h"
 #include "settings/game_settings.h"
 #include "settings_fixture.h"
@@ -23,13 +26,21 @@ class QualityTest : public SettingsTest {
     Frames(2);
     return panel;
   }
+  // A run of the game over the data folder's preferences, begun as the game begins one.
+  void StartRun(std::optional<Quality> commandLine = std::nullopt) {
+    Reset();
+    Restart(true);
+    SettingsApplier::BeginRun(commandLine);
+    Load("true");
+    Frames(2);
+  }
   void Step(float h, float v) { StepFocus(*engine, h, v); }
   void Press(const char* button) { PressButton(*engine, button); }
   std::string Focused() { return FocusedPath(); }
 };
 
-TEST_F(QualityTest, TheRowStoresTheWordAndTheRendererTakesItAtOnceAndAfterARestart) {
-  LoadKept();
+TEST_F(QualityTest, TheRowStoresTheWordAndTheRendererTakesItAtOnceAndInTheNextRun) {
+  StartRun();
   SettingsPanel* panel = OpenDisplay();
   EXPECT_EQ(panel->RowText("Quality"), "Low");
   EXPECT_EQ(rendered(), Quality::Low);
@@ -42,8 +53,7 @@ TEST_F(QualityTest, TheRowStoresTheWordAndTheRendererTakesItAtOnceAndAfterAResta
     EXPECT_EQ(stored(), word) << "kept as the word";
     EXPECT_EQ(rendered(), q) << "not on the renderer at once";
   }
-  Reset();
-  LoadKept();
+  StartRun();
   EXPECT_EQ(rendered(), Quality::Medium);
   EXPECT_EQ(OpenDisplay()->RowText("Quality"), "Medium");
 }
@@ -100,8 +110,8 @@ TEST_F(QualityTest, AStoredWordItDoesNotKnowGivesLowWithOneLine) {
       p->SetInt("QualityPreset", 2);
     p->Flush();
     log->lines.clear();
-    LoadKept();
-    OpenDisplay();  // reads the settings again
+    StartRun();
+    OpenDisplay();  // the scene and the panel read the settings again
     EXPECT_EQ(rendered(), c.expected);
     EXPECT_EQ(Warnings("'QualityPreset'"), c.said ? 1 : 0) << "once, however often it is read";
     if (c.said) {
@@ -116,15 +126,11 @@ TEST_F(QualityTest, AStoredWordItDoesNotKnowGivesLowWithOneLine) {
   }
 }
 
-// What the game does with --quality: the run's preset, over the stored one.
 TEST_F(QualityTest, TheCommandLineHoldsForItsRunUntilThePlayerPicksOne) {
   Restart(true);
   engine->prefs().SetString("QualityPreset", "Medium");
   engine->prefs().Flush();
-  Restart(true);
-  engine->service<SettingsRun>().quality = static_cast<int>(Quality::High);
-  Load("true");
-  Frames(2);
+  StartRun(Quality::High);
   EXPECT_EQ(rendered(), Quality::High);
   SettingsPanel* panel = OpenDisplay();
   EXPECT_EQ(panel->RowText("Quality"), "High") << "the row shows what is in force";
@@ -135,6 +141,7 @@ TEST_F(QualityTest, TheCommandLineHoldsForItsRunUntilThePlayerPicksOne) {
   Load("true");
   Frames(2);
   EXPECT_EQ(rendered(), Quality::High);
+  EXPECT_EQ(OpenDisplay()->RowText("Quality"), "High");
   EXPECT_EQ(stored(), "Medium");
   // Picking one stores it and it holds from then on.
   panel = OpenDisplay();
@@ -145,6 +152,21 @@ TEST_F(QualityTest, TheCommandLineHoldsForItsRunUntilThePlayerPicksOne) {
   Load("true");
   Frames(2);
   EXPECT_EQ(rendered(), Quality::Low);
+  // And the next run, without the flag, begins with it.
+  StartRun();
+  EXPECT_EQ(rendered(), Quality::Low);
+}
+
+// The benchmarks and house-shots set the preset they measure or draw on the renderer, then load
+// a scene whose settings must not put the stored one back.
+TEST_F(QualityTest, AToolsOwnPresetOutlastsTheSceneItLoads) {
+  Restart(true);
+  engine->prefs().SetString("QualityPreset", "Low");
+  engine->service<Renderer>().SetQuality(Quality::High, false);
+  Load("true");
+  Frames(2);
+  EXPECT_EQ(rendered(), Quality::High);
+  EXPECT_EQ(stored(), "Low");
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include "platform/animation/animation.h"
 #include "platform/audio/audio.h"
 #include "platform/render/camera.h"
-#include "platform/render/renderer.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
 #include "settings/game_settings.h"
@@ -52,8 +51,6 @@ std::vector<Case> Cases() {
       {"Fullscreen", 1, [](SettingsTest&) { return Screen::fullScreen; }},
       {"FrameRateCap", 30, [](SettingsTest&) { return Application::targetFrameRate == 30; }},
       {"ShowFps", 1, [](SettingsTest& t) { return Active(t, "Game/SettingsFps/Fps"); }},
-      {"QualityPreset", 2,
-       [](SettingsTest& t) { return t.engine->service<Renderer>().quality() == Quality::High; }},
       {"Subtitles", 0, [A](SettingsTest& t) { return !A(t)->settings.subtitles; }},
       {"SubtitleScale", 1.5f,
        [A](SettingsTest& t) { return A(t)->settings.subtitleScale == 1.5f; }},
