@@ -17,6 +17,7 @@
 #include "platform/input/input.h"
 #include "platform/ui/button.h"
 #include "platform/ui/cursor_lock.h"
+#include "platform/ui/ui_system.h"
 #include "services/ad_mediation.h"
 #include "services/analytics_service.h"
 #include "world/interact.h"
@@ -269,6 +270,8 @@ void GameControll::AmbientChange() {
 void GameControll::ControllGame() {
   long frame = engine().frameCount();
   if (!Input::Get().GetButtonDown("Pause") || pauseKeyFrame_ == frame) return;
+  // Esc that closed a panel over the pause panel (the settings) leaves the game paused.
+  if (auto* ui = engine().findService<UISystem>(); ui && ui->cancelTakenThisFrame()) return;
   pauseKeyFrame_ = frame;
   PauseGame();
 }

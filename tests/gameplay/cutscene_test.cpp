@@ -7,7 +7,9 @@
 #include "platform/core/scene.h"
 #include "platform/input/devices.h"
 #include "platform/render/camera.h"
+#include "settings/settings_panel.h"
 #include "story_fixture.h"
+#include "support/focus_keys.h"
 #include "world/door.h"
 
 namespace wh::test {
@@ -280,6 +282,26 @@ INSTANTIATE_TEST_SUITE_P(
                       PauseKeyCase{"KidByRemappedP", "KidCutscene", "KidCutscene", "P", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Esc is Cancel and Pause at once: over the pause panel it closes the settings only, and the
+// next Esc resumes.
+TEST_F(StoryTest, EscapeClosesTheSettingsOverThePausePanelAndTheGameStaysPaused) {
+  LoadStory();
+  Frames(2);
+  TapKey(*engine, SDL_SCANCODE_ESCAPE);
+  ASSERT_TRUE(gc->pause);
+  GameObject* settings = Obj("HUD/PausePanel/SettingsPanel");
+  TypeRegistry::Call(settings->GetComponent<SettingsPanel>(), "Open");
+  Frames(1);
+  ASSERT_TRUE(Shown("HUD/PausePanel/SettingsPanel"));
+  TapKey(*engine, SDL_SCANCODE_ESCAPE);
+  EXPECT_FALSE(Shown("HUD/PausePanel/SettingsPanel"));
+  EXPECT_TRUE(gc->pause);
+  EXPECT_TRUE(Shown("HUD/PausePanel"));
+  TapKey(*engine, SDL_SCANCODE_ESCAPE);
+  EXPECT_FALSE(gc->pause);
+  EXPECT_FALSE(Shown("HUD/PausePanel"));
+}
+
 // The same in the house a new game opens: its intro hides the in-game UI that carries the key.
 TEST_F(StoryTest, TheHousesIntroPausesByThePauseKeyAndHoldsHer) {
   if (AdMediation& ads = engine->service<AdMediation>(); !ads.initialized())
@@ -292,17 +314,7 @@ TEST_F(StoryTest, TheHousesIntroPausesByThePauseKeyAndHoldsHer) {
   ASSERT_TRUE(Shown("Intro"));
   ASSERT_FALSE(Shown("HUD"));
   EXPECT_TRUE(gc->enemy->held());
-  InputDevices& devices = engine->service<InputDevices>();
-  auto escape = [&] {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
-    devices.HandleSdlEvent(e);
-    Frames(1);
-    e.type = SDL_KEYUP;
-    devices.HandleSdlEvent(e);
-    Frames(1);
-  };
+  auto escape = [&] { TapKey(*engine, SDL_SCANCODE_ESCAPE); };
   For(2);
   TimelinePlayer* intro = Timeline("Intro");
   double at = intro->time;

@@ -192,6 +192,7 @@ void UISystem::Navigate(const Input& in) {
   heldDir_ = dir;
   bool submit = in.GetButtonDown("Submit");
   if (in.GetButtonDown("Cancel")) {
+    if (!g->onCancel.empty()) cancelFrame_ = engine_.frameCount();
     engine_.Guard(g, "Cancel", [&] { g->Cancel(); });
     return;
   }

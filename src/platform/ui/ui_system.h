@@ -64,6 +64,9 @@ class UISystem : public EngineService {
   void FocusGroupHidden(FocusGroup* g);
   // The shown group that takes the keys: the one shown last.
   FocusGroup* leadingGroup() const;
+  // Whether a shown group's onCancel took Cancel in this frame. A key bound to Cancel and to a
+  // game action (Esc: Pause) then closes the panel without also doing the action.
+  bool cancelTakenThisFrame() const { return cancelFrame_ == engine_.frameCount(); }
   // Time a held direction waits before it repeats, then between repeats (real seconds).
   static constexpr double kRepeatDelay = 0.45, kRepeatRate = 0.15;
   static constexpr Color kFocusColor{1.f, 0.82f, 0.42f, 1.f};
@@ -91,6 +94,7 @@ class UISystem : public EngineService {
   std::map<int, Press> presses_;
   Ref<GameObject> hovered_, focus_;
   bool focusShown_ = false;
+  long cancelFrame_ = -1;
   std::vector<Ref<FocusGroup>> groups_;
   Vec2 heldDir_;
   double repeatAt_ = 0;
