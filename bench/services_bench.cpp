@@ -1,6 +1,7 @@
 // Analytics under a burst: the cost of logging 10,000 events in one frame (microseconds per
-// event; goal under 5) and the longest frame while the store writes them (goal under 0.5 ms of
-// the thread's own time; the wall-clock longest also counts other programs on the machine).
+// event; goal under 5) and the frames while the writer thread stores them (goal: every frame
+// under 0.5 ms of the main thread's own time; the wall-clock longest also counts other programs
+// on the machine). The median, p99 and longest frame are reported.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -34,7 +35,8 @@ struct Store {
     o.dataDir = dir;
     engine = std::make_unique<Engine>(o);
     AnalyticsService::Get().LogEvent("warm_up");
-    engine->Frame();  // opens the store
+    engine->Frame();
+    AnalyticsService::Get().Flush();  // the store is open
   }
   ~Store() {
     engine.reset();
@@ -91,7 +93,10 @@ void BM_AnalyticsFlushFrames(benchmark::State& state) {
   std::sort(all.begin(), all.end());
   state.counters["longest_frame_us"] = longest;
   state.counters["longest_frame_cpu_us"] = longestCpu;
-  if (!all.empty()) state.counters["p99_frame_us"] = all[all.size() * 99 / 100];
+  if (!all.empty()) {
+    state.counters["median_frame_us"] = all[all.size() / 2];
+    state.counters["p99_frame_us"] = all[all.size() * 99 / 100];
+  }
   state.counters["frames_per_burst"] = static_cast<double>(frames) / state.iterations();
 }
 BENCHMARK(BM_AnalyticsFlushFrames)->Unit(benchmark::kMillisecond);

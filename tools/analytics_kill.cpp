@@ -46,7 +46,10 @@ class AnalyticsKill : public SqliteTarget {
                                  {"i", static_cast<long long>(ev.i)},
                                  {"text", ev.text}});
       e.Frame();
-      // Writes may spread over frames; a frame is committed once nothing before it waits.
+      // The writer stores frames behind the game's back; every other frame waits for it, so that
+      // kills land in its writes and reports still come. A frame is committed once nothing before
+      // it waits.
+      if (f % 2 == 0) a.Flush();
       if (a.pending() == 0) committed(f);
     }
   }

@@ -176,6 +176,7 @@ TEST_F(GameplayTest, EndingsAreStoredAsAnalyticsEvents) {
   ASSERT_TRUE(Shown("HUD/GameOverPanel"));
   gc->GameWin();
   Frames(1);
+  AnalyticsService::Get().Flush();
   std::ostringstream out;
   ASSERT_EQ(PrintAnalytics(data.path(), 0, out), 0);
   std::string session = AnalyticsService::Get().session();

@@ -114,6 +114,7 @@ TEST_F(MenuTest, NextLogsThePlayButtonAndTheLinksOpenTheirPages) {
   EXPECT_EQ(opened[0], menu->privacyPolicyUrl);
   EXPECT_NE(opened[1].find("org.wakehouse.brambleward"), std::string::npos) << opened[1];
   AnalyticsService& analytics = AnalyticsService::Get();
+  analytics.Flush();  // the writer is not to store anything between the counts
   size_t before = analytics.pending();
   menu->ButtonClicked("Setting");
   EXPECT_EQ(analytics.pending(), before);

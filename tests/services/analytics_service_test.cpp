@@ -59,6 +59,11 @@ class AnalyticsTest : public EngineTest {
   }
   std::string Db() const { return data.path() + "/analytics.db"; }
   AnalyticsService& analytics() { return engine->service<AnalyticsService>(); }
+  // Frames, then a wait for the writer to store what they handed it.
+  void Written(int frames) {
+    Frames(frames);
+    analytics().Flush();
+  }
 };
 
 TEST_F(AnalyticsTest, EventsAreStoredWithTimeSessionAndParameters) {
@@ -69,7 +74,7 @@ TEST_F(AnalyticsTest, EventsAreStoredWithTimeSessionAndParameters) {
   analytics().LogEvent(
       "level_up", {AnalyticsParameter("level", 5), AnalyticsParameter("character", "mrspoon")});
   EXPECT_TRUE(ReadRows(Db()).empty());  // nothing written before the end of the frame
-  Frames(1);
+  Written(1);
   auto rows = ReadRows(Db());
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0].name, "GameOver");
@@ -89,7 +94,7 @@ TEST_F(AnalyticsTest, EventsAreStoredWithTimeSessionAndParameters) {
   std::string first = analytics().session();
   Restart(true);
   analytics().LogEvent("GameOver");
-  Frames(1);
+  Written(1);
   rows = ReadRows(Db());
   ASSERT_EQ(rows.size(), 5u);
   EXPECT_NE(rows[4].session, first);
@@ -101,7 +106,7 @@ TEST_F(AnalyticsTest, EventsBeforeTheDependencyCheckAreKept) {
   analytics().CheckAndFixDependenciesAsync([&](DependencyStatus s) { status = s; });
   analytics().LogEvent("Cutscene_Start_1");
   EXPECT_FALSE(status);  // never in the asking frame
-  Frames(1);
+  Written(1);
   ASSERT_TRUE(status);
   EXPECT_EQ(*status, DependencyStatus::Available);
   auto rows = ReadRows(Db());
@@ -122,7 +127,7 @@ TEST_F(AnalyticsTest, UnwritableFolderMakesTheServiceUnavailableOnce) {
   EXPECT_EQ(*status, DependencyStatus::UnavailableOther);
   EXPECT_NE(analytics().lastError().find(blocker), std::string::npos);
   analytics().LogEvent("Escaped");  // the caller goes on
-  Frames(3);
+  Written(3);
   EXPECT_EQ(Errors(), 1);
   EXPECT_EQ(analytics().pending(), 0u);
   EXPECT_EQ(analytics().dropped(), 6);
@@ -131,7 +136,7 @@ TEST_F(AnalyticsTest, UnwritableFolderMakesTheServiceUnavailableOnce) {
 TEST_F(AnalyticsTest, DamagedStoreIsSetAsideAndANewOneStarted) {
   std::ofstream(Db()) << std::string(4096, 'x');
   analytics().LogEvent("GameOver");
-  Frames(1);
+  Written(1);
   EXPECT_EQ(Errors(), 1);
   EXPECT_EQ(analytics().status(), DependencyStatus::Available);
   auto rows = ReadRows(Db());
@@ -146,42 +151,59 @@ TEST_F(AnalyticsTest, DamagedStoreIsSetAsideAndANewOneStarted) {
   EXPECT_EQ(aside, 1);
 }
 
-TEST_F(AnalyticsTest, ALargeBurstIsWrittenOverFramesInOrder) {
-  analytics().frameBudget = std::chrono::microseconds(0);  // a few rows per frame
-  for (int i = 0; i < 1000; ++i) analytics().LogEvent("e" + std::to_string(i));
-  Frames(1);
-  size_t first = ReadRows(Db()).size();
-  EXPECT_GT(first, 0u);
-  EXPECT_LT(first, 1000u);
-  for (int i = 0; i < 100 && analytics().pending() > 0; ++i) Frames(1);
+// Events keep coming while the writer stores earlier ones: every one is stored, in the order
+// logged, whatever batches the writer happened to take.
+TEST_F(AnalyticsTest, ABurstLoggedOverFramesIsStoredInOrder) {
+  int n = 0;
+  for (int frame = 0; frame < 40; ++frame) {
+    for (int i = 0; i < 250; ++i, ++n) analytics().LogEvent("e" + std::to_string(n), "n", n);
+    Frames(1);
+  }
+  analytics().Flush();
+  EXPECT_EQ(analytics().pending(), 0u);
   auto rows = ReadRows(Db());
-  ASSERT_EQ(rows.size(), 1000u);
-  for (int i = 0; i < 1000; ++i) ASSERT_EQ(rows[i].name, "e" + std::to_string(i));
+  ASSERT_EQ(rows.size(), 10000u);
+  for (int i = 0; i < 10000; ++i) {
+    ASSERT_EQ(rows[i].name, "e" + std::to_string(i));
+    ASSERT_EQ(rows[i].params, fmt::format(R"({{"n":{}}})", i));
+  }
+  EXPECT_EQ(Errors(), 0);
 }
 
 TEST_F(AnalyticsTest, AReaderHoldingTheStoreDelaysWritesWithoutErrors) {
   analytics().LogEvent("first");
-  Frames(1);
+  Written(1);
   sqlite3* reader = nullptr;
   ASSERT_EQ(sqlite3_open(Db().c_str(), &reader), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM events;", nullptr, nullptr, nullptr),
             SQLITE_OK);
   analytics().LogEvent("second");
-  Frames(3);
+  Written(3);
   EXPECT_EQ(analytics().pending(), 1u);
   sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(reader);
-  Frames(1);
+  Written(1);
   EXPECT_EQ(analytics().pending(), 0u);
   EXPECT_EQ(ReadRows(Db()).size(), 2u);
   EXPECT_EQ(Errors(), 0);
 }
 
 TEST_F(AnalyticsTest, QuittingWritesWhatIsLeft) {
-  analytics().frameBudget = std::chrono::microseconds(0);
-  for (int i = 0; i < 500; ++i) analytics().LogEvent("late");
+  // Never handed to the writer, handed over at a frame, and logged after that frame.
+  for (int i = 0; i < 500; ++i) analytics().LogEvent("early");
   engine.reset();
   EXPECT_EQ(ReadRows(Db()).size(), 500u);
+
+  Restart(true);
+  for (int i = 0; i < 5000; ++i) analytics().LogEvent("during");
+  Frames(1);
+  for (int i = 0; i < 500; ++i) analytics().LogEvent("late");
+  engine.reset();
+  auto rows = ReadRows(Db());
+  ASSERT_EQ(rows.size(), 6000u);
+  EXPECT_EQ(rows[500].name, "during");
+  EXPECT_EQ(rows[5499].name, "during");
+  EXPECT_EQ(rows[5500].name, "late");
 }
 
 TEST_F(AnalyticsTest, CollectionSwitchAndReset) {
@@ -189,20 +211,24 @@ TEST_F(AnalyticsTest, CollectionSwitchAndReset) {
   analytics().LogEvent("ignored");
   analytics().SetAnalyticsCollectionEnabled(true);
   analytics().LogEvent("kept");
-  Frames(1);
+  Written(1);
   ASSERT_EQ(ReadRows(Db()).size(), 1u);
   std::string session = analytics().session();
   analytics().LogEvent("pending");
   analytics().ResetAnalyticsData();
-  Frames(1);
-  EXPECT_TRUE(ReadRows(Db()).empty());
+  analytics().LogEvent("after");
+  Written(1);
+  auto rows = ReadRows(Db());
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].name, "after");
+  EXPECT_EQ(rows[0].session, analytics().session());
   EXPECT_NE(analytics().session(), session);
 }
 
 TEST_F(AnalyticsTest, PrintsTheLastEvents) {
   for (const char* n : {"one", "two", "three"}) analytics().LogEvent(n);
   analytics().LogEvent("score", "score", 42);
-  Frames(1);
+  Written(1);
   std::ostringstream all, last;
   EXPECT_EQ(PrintAnalytics(data.path(), 0, all), 0);
   EXPECT_EQ(PrintAnalytics(data.path(), 2, last), 0);
@@ -221,12 +247,12 @@ TEST_F(AnalyticsTest, PrintsTheLastEvents) {
 
 TEST_F(AnalyticsTest, AStoreDamagedWhereItIsWrittenIsSetAsideOnce) {
   analytics().LogEvent("old");
-  Frames(1);
+  Written(1);
   Restart(true);
   analytics().lockWaitMs = 0;
   DamagePage(Db(), "events");  // opens, and fails at the first insert
   analytics().LogEvent("GameOver");
-  Frames(10);
+  Written(10);
   EXPECT_EQ(Errors(), 1);
   EXPECT_TRUE(log->Contains("was damaged"));
   EXPECT_EQ(Asides(), 1);
@@ -255,13 +281,13 @@ TEST_F(AnalyticsTest, ALockIsWaitedForAndSaidOnce) {
                  "session TEXT NOT NULL, name TEXT NOT NULL, parameters TEXT)",
                  nullptr, nullptr, nullptr);
     analytics().LogEvent("Tutorial_Start");
-    Frames(5);
+    Written(5);
     EXPECT_EQ(analytics().pending(), 1u);
     EXPECT_EQ(Errors(), 0);
     EXPECT_LE(log->CountLevel(LogLevel::Warning), 1);
     sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(other);
-    Frames(1);
+    Written(1);
     EXPECT_EQ(analytics().pending(), 0u);
     EXPECT_EQ(ReadRows(Db()).size(), before + 1);
     EXPECT_EQ(Asides(), 0);
@@ -290,7 +316,7 @@ TEST_F(AnalyticsTest, AReadOnlyStoreIsNoDamage) {
       analytics().SetStorePath(path);
       for (int i = 0; i < 5; ++i) {
         analytics().LogEvent("GameOver");
-        Frames(1);
+        Written(1);
       }
       EXPECT_EQ(Errors(), 1);  // unavailable, said once
       EXPECT_EQ(analytics().status(), DependencyStatus::UnavailableOther);
@@ -303,7 +329,7 @@ TEST_F(AnalyticsTest, AReadOnlyStoreIsNoDamage) {
 
 TEST_F(AnalyticsTest, AParameterThatIsNotUtf8IsStoredReplaced) {
   analytics().LogEvent("score", "character", std::string("mr\xffspoon"));
-  Frames(1);
+  Written(1);
   auto rows = ReadRows(Db());
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].params, "{\"character\":\"mr\xef\xbf\xbdspoon\"}");
@@ -312,7 +338,7 @@ TEST_F(AnalyticsTest, AParameterThatIsNotUtf8IsStoredReplaced) {
 
 TEST_F(AnalyticsTest, TimesOutOfRangeArePrintedAsSuch) {
   analytics().LogEvent("now");
-  Frames(1);
+  Written(1);
   ASSERT_EQ(Sql(Db(),
                 "INSERT INTO events (time, session, name) VALUES "
                 "(1e308, 's', 'far'), (-1e308, 's', 'before'), (0.9995, 's', 'epoch'), "
