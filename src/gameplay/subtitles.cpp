@@ -94,6 +94,14 @@ float Subtitles::Scale() {
 
 void Subtitles::Awake() {
   current_ = this;
+  // Storage for the captions on screen at once, so that captions coming and going allocate
+  // nothing.
+  size_t longest = 0;
+  for (const Caption& c : captionTable) longest = std::max(longest, c.text.size());
+  captions_.reserve(kCaptionsShown + 1);
+  captionTimes_.reserve(kCaptionsShown + 1);
+  spareCaptions_.resize(kCaptionsShown + 1);
+  for (std::string& s : spareCaptions_) s.reserve(longest);
   if (backing) backing->gameObject()->SetActive(false);
 }
 
@@ -114,16 +122,15 @@ void Subtitles::HoldCaptions(bool on) {
   if (!on && captionHolds_ == 0) return;
   captionHolds_ += on ? 1 : -1;
   if (captionHolds_ == 0 || captions_.empty()) return;
-  captions_.clear();
-  captionTimes_.clear();
+  ClearCaptions();
   Apply();
 }
 
 void Subtitles::Update() {
   size_t before = captions_.size();
-  std::string newest = captions_.empty() ? std::string() : captions_.back();
+  newest_.assign(captions_.empty() ? std::string_view() : std::string_view(captions_.back()));
   UpdateCaptions();
-  bool changed = captions_.size() != before || (!captions_.empty() && captions_.back() != newest);
+  bool changed = captions_.size() != before || (!captions_.empty() && captions_.back() != newest_);
   if (changed) Apply();
 }
 
@@ -142,8 +149,7 @@ void Subtitles::UpdateCaptions() {
     if (r.frame == frame) seen_.push_back(&r);
   double now = engine().realtime();
   if (!Enabled() || captionHolds_ > 0) {
-    captions_.clear();
-    captionTimes_.clear();
+    ClearCaptions();
     return;
   }
   std::vector<PlayingSound>& playing = playing_;  // kept: no allocation per caption
@@ -166,20 +172,34 @@ void Subtitles::UpdateCaptions() {
       captionTimes_.back() = now;
       continue;
     }
-    captions_.push_back(c->text);
+    // A caption that went keeps its storage for the next one.
+    if (spareCaptions_.empty()) spareCaptions_.emplace_back();
+    captions_.push_back(std::move(spareCaptions_.back()));
+    spareCaptions_.pop_back();
+    captions_.back().assign(c->text);
     captionTimes_.push_back(now);
   }
   while (!captions_.empty() &&
          (now - captionTimes_.front() > kCaptionSeconds || captions_.size() > kCaptionsShown)) {
+    spareCaptions_.push_back(std::move(captions_.front()));
     captions_.erase(captions_.begin());
     captionTimes_.erase(captionTimes_.begin());
   }
 }
 
+void Subtitles::ClearCaptions() {
+  for (std::string& c : captions_) spareCaptions_.push_back(std::move(c));
+  captions_.clear();
+  captionTimes_.clear();
+}
+
 void Subtitles::Apply() {
   shown_.clear();
   if (Enabled()) {
-    for (const std::string& c : captions_) shown_ += c + "\n";
+    for (const std::string& c : captions_) {
+      shown_ += c;
+      shown_ += '\n';
+    }
     if (line_.empty() && !shown_.empty()) shown_.pop_back();
     shown_ += line_;
   }

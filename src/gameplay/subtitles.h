@@ -57,7 +57,10 @@ class Subtitles : public Component {
   void UpdateCaptions();
   void Apply();
   std::string line_, shown_;
+  void ClearCaptions();  // keeps their storage
   std::vector<std::string> captions_;
+  std::string newest_;                      // the newest caption before this frame's look
+  std::vector<std::string> spareCaptions_;  // storage of captions gone, for the next ones
   std::vector<double> captionTimes_;
   std::vector<PlayingSound> playing_;  // what plays, looked at when a clip with a caption starts
   long heardFrame_ = -1;

@@ -48,27 +48,27 @@ void Door::InteractDoor(int sideID) {
   if (locked || locksCount != 0) {
     Audio::PlayClipAtPoint(tryOpenSound, at);
     animationDoor->Play(tryOpenName);
-    Log::Infof("door: '{}' does not open", gameObject()->Path());
+    Log::Infof("door: '{}' does not open", LogPath{gameObject()});
     return;
   }
   if (state == 0) {
     Audio::PlayClipAtPoint(openSound, at);
     animationDoor->Play(sideID == 0 ? openNameA : openNameB);
     state = sideID == 0 ? 1 : 2;
-    Log::Infof("door: '{}' opens", gameObject()->Path());
+    Log::Infof("door: '{}' opens", LogPath{gameObject()});
   } else {
     // The closing swing follows the side the door was opened from.
     Audio::PlayClipAtPoint(closeSound, at);
     animationDoor->Play(state == 1 ? closeNameA : closeNameB);
     state = 0;
-    Log::Infof("door: '{}' closes", gameObject()->Path());
+    Log::Infof("door: '{}' closes", LogPath{gameObject()});
   }
 }
 
 void Door::UnlockDoor() {
   Audio::PlayClipAtPoint(unlockSound, transform().position());
   locked = false;
-  Log::Infof("door: '{}' unlocked", gameObject()->Path());
+  Log::Infof("door: '{}' unlocked", LogPath{gameObject()});
   UpdateObjective();
 }
 

@@ -15,6 +15,8 @@ void Animation::Build() {
   built_ = true;
   for (auto& c : clips)
     if (c && Index(c->name) < 0) states_.push_back({c->name, c, c->speed});
+  for (auto& s : states_)
+    if (s.clip) binding_.Reserve(s.clip->tracks.size());
 }
 
 void Animation::Awake() {
@@ -24,6 +26,7 @@ void Animation::Awake() {
 void Animation::AddClip(ClipPtr c, const std::string& name) {
   if (!built_) Build();
   if (!c) return;
+  binding_.Reserve(c->tracks.size());
   std::string n = name.empty() ? c->name : name;
   int i = Index(n);
   if (i >= 0) {

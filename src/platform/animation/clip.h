@@ -103,6 +103,8 @@ class ClipBinding {
  public:
   // Resolves the tracks below `root`; unknown paths and fields warn once per `warned` entry.
   void Bind(GameObject* root, const ClipPtr& clip, std::vector<std::string>& warned);
+  // Room for a clip of this many tracks, so that starting it later allocates nothing.
+  void Reserve(size_t tracks) { targets_.reserve(tracks); }
   // Applies the pose of clip time `local` (already wrapped).
   void Sample(double local);
   const ClipPtr& clip() const { return clip_; }

@@ -23,7 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 bool gDeviceAllowed = true;
-constexpr size_t kHistory = 256;
 constexpr size_t kMaxClipBytes = size_t{256} << 20;
 }  // namespace
 
@@ -54,6 +53,11 @@ struct Audio::Device {
 };
 
 Audio::Audio(Engine& engine) : engine_(engine) {
+  // Room for the names of what plays, so that a steady stream of sounds allocates nothing.
+  history_.Prepare([](PlayRecord& r) {
+    r.clip.reserve(48);
+    r.object.reserve(96);
+  });
   const char* env = std::getenv("WAKEHOUSE_AUDIO");
   bool allowed = gDeviceAllowed && !(env && std::string_view(env) == "off");
   if (!allowed) {
@@ -185,8 +189,12 @@ void Audio::Start(AudioSource& src, const AudioClipPtr& clip, bool oneShot, floa
 
 void Audio::StartVoice(Voice v) {
   v.startFrame = engine_.frameCount();
-  history_.push_back({v.clip->name, v.object, v.oneShot, v.position, v.startFrame});
-  if (history_.size() > kHistory) history_.pop_front();
+  PlayRecord& r = history_.Next();  // assigned in place: a steady stream allocates nothing
+  r.clip.assign(v.clip->name);
+  r.object.assign(v.object);
+  r.oneShot = v.oneShot;
+  r.position = v.position;
+  r.frame = v.startFrame;
   // An empty clip is recorded as asked for but has nothing to play.
   if (v.clip->empty()) return;
   voices_.push_back(std::move(v));

@@ -19,6 +19,7 @@
 
 #include "platform/audio/audio_clip.h"
 #include "platform/core/engine.h"
+#include "platform/core/ring_buffer.h"
 
 namespace wh {
 
@@ -69,7 +70,7 @@ class Audio : public EngineService {
   // The same into `out`, reusing its elements: nothing allocated once it has held as many.
   void playing(std::vector<PlayingSound>& out) const;
   bool IsPlaying(std::string_view clip) const;
-  const std::deque<PlayRecord>& history() const { return history_; }
+  const RingBuffer<PlayRecord>& history() const { return history_; }
   int PlayedCount(std::string_view clip) const;
   void ClearHistory() { history_.clear(); }
 
@@ -103,7 +104,7 @@ class Audio : public EngineService {
   std::vector<AudioClipPtr> uploaded_;  // clips holding a device buffer
   std::vector<Voice> voices_;
   std::vector<Ref<AudioListener>> listeners_;
-  std::deque<PlayRecord> history_;
+  RingBuffer<PlayRecord> history_{256};  // the last starts
 };
 
 }  // namespace wh

@@ -253,15 +253,29 @@ void Engine::CallOnDisable(Component& c) {
 }
 
 void Engine::AwakeAndEnable(GameObject& root) {
-  AwakeAndEnable(std::vector<GameObject*>{&root});
+  GameObject* one = &root;
+  AwakeAndEnable(&one, 1);
 }
 
 void Engine::AwakeAndEnable(const std::vector<GameObject*>& roots) {
+  AwakeAndEnable(roots.data(), roots.size());
+}
+
+void Engine::AwakeAndEnable(GameObject* const* roots, size_t count) {
   // Each component gets Awake then OnEnable, in execution order, then depth-first scene order.
   // Handles guard against callbacks that destroy or deactivate what is being woken.
-  std::vector<Ref<Component>> list;
-  for (GameObject* r : roots)
-    if (r && r->activeInHierarchy()) CollectToWake(*r, list);
+  if (wakeDepth_ == wakeLists_.size()) wakeLists_.emplace_back();
+  std::vector<Ref<Component>>& list = wakeLists_[wakeDepth_++];
+  struct Done {
+    std::vector<Ref<Component>>& list;
+    size_t& depth;
+    ~Done() {
+      list.clear();
+      --depth;
+    }
+  } done{list, wakeDepth_};
+  for (size_t i = 0; i < count; ++i)
+    if (GameObject* r = roots[i]; r && r->activeInHierarchy()) CollectToWake(*r, list);
   auto before = [](const Ref<Component>& a, const Ref<Component>& b) {
     return RunsBefore(a.get(), b.get());
   };

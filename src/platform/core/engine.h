@@ -1,6 +1,7 @@
 #pragma once
 // The engine: owns scenes and objects, steps frames in the contract's order, keeps time,
 // schedules sequences and delayed calls, and hosts the platform services.
+#include <deque>
 #include <exception>
 #include <functional>
 #include <map>
@@ -175,6 +176,7 @@ class Engine {
   void Failed(const Component* c, const char* what, std::exception_ptr error);
   void Failed(std::string_view where, std::exception_ptr error);
   void CollectRunnable(GameObject& o, std::vector<Component*>& out);
+  void AwakeAndEnable(GameObject* const* roots, size_t count);
   void SortByExecutionOrder(std::vector<Component*>& list);
   void DestroyNow(GameObject* obj);
   void RunLateDestroy();
@@ -201,6 +203,10 @@ class Engine {
   bool unstarted_ = false;               // the run list may hold components that have not started
   std::vector<Component*> sortScratch_;  // kept between frames: no allocation per frame
   std::vector<int> sortOrders_;
+  // The components being woken, a list per nesting of AwakeAndEnable (a callback may activate
+  // more); a deque, so that a deeper list does not move an outer one.
+  std::deque<std::vector<Ref<Component>>> wakeLists_;
+  size_t wakeDepth_ = 0;
 };
 
 // Static shortcuts to the current engine's clock, as game code reads it.

@@ -1,5 +1,8 @@
 #pragma once
 // Scene objects: name, tag, layer, active flag, hierarchy, transform and components.
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -178,4 +181,27 @@ class GameObject : public Object {
   bool destroyPending_ = false;
 };
 
+// An object's path in a formatted log line, written name by name: no string is built for it.
+struct LogPath {
+  const GameObject* object;
+};
+
 }  // namespace wh
+
+template <>
+struct fmt::formatter<wh::LogPath> {
+  constexpr auto parse(fmt::format_parse_context& ctx) { return ctx.begin(); }
+  template <class Ctx>
+  auto format(const wh::LogPath& p, Ctx& ctx) const {
+    return Write(p.object, ctx.out());
+  }
+  template <class Out>
+  static Out Write(const wh::GameObject* o, Out out) {
+    if (!o) return out;
+    if (o->parent()) {
+      out = Write(o->parent(), out);
+      *out++ = '/';
+    }
+    return std::copy(o->name.begin(), o->name.end(), out);
+  }
+};

@@ -111,7 +111,10 @@ struct World {
     Ref<Collider> a, b;  // the two colliders
     bool trigger = false;
   };
-  std::map<std::pair<unsigned long long, unsigned long long>, Touch> touching;
+  using TouchKey = std::pair<unsigned long long, unsigned long long>;
+  // Sorted by key. Vectors kept from step to step, so that steady contacts allocate nothing.
+  std::vector<std::pair<TouchKey, Touch>> touching, touchingNext;
+  bool Touching(const TouchKey& key) const;
 
   // Registration from components.
   void Add(Collider* c);

@@ -119,8 +119,8 @@ void World::Remove(Rigidbody* b) {
 
 void World::DropRec(Rec* r) {
   RemoveFromWorld(*r);
-  for (auto it = touching.begin(); it != touching.end();)
-    it = it->first.first == r->id || it->first.second == r->id ? touching.erase(it) : std::next(it);
+  std::erase_if(touching,
+                [&](const auto& t) { return t.first.first == r->id || t.first.second == r->id; });
   delete r;
 }
 
@@ -461,8 +461,15 @@ GameObject* BodyObjectOf(Collider* c) {
 }
 }  // namespace
 
+bool World::Touching(const TouchKey& key) const {
+  auto it = std::lower_bound(touching.begin(), touching.end(), key,
+                             [](const auto& t, const TouchKey& k) { return t.first < k; });
+  return it != touching.end() && it->first == key;
+}
+
 void World::Contacts() {
-  std::map<std::pair<unsigned long long, unsigned long long>, Touch> now;
+  std::vector<std::pair<TouchKey, Touch>>& now = touchingNext;
+  now.clear();
   std::vector<Event> events;
   int n = dispatcher.getNumManifolds();
   for (int i = 0; i < n; ++i) {
@@ -484,8 +491,15 @@ void World::Contacts() {
     Collider* cb = b->ColliderAt(swapped ? cp.m_index0 : cp.m_index1);
     if (!ca || !cb) continue;
     auto key = std::make_pair(a->id, b->id);
-    now[key] = Touch{Ref<Collider>(ca), Ref<Collider>(cb), trigger};
-    if (touching.count(key)) continue;
+    // Kept sorted, one touch a pair (the last manifold's): a handful of pairs, no sort's buffer.
+    auto at = std::lower_bound(now.begin(), now.end(), key,
+                               [](const auto& t, const TouchKey& k) { return t.first < k; });
+    Touch touch{Ref<Collider>(ca), Ref<Collider>(cb), trigger};
+    if (at != now.end() && at->first == key)
+      at->second = std::move(touch);
+    else
+      now.insert(at, {key, std::move(touch)});
+    if (Touching(key)) continue;
     if (trigger) {
       events.push_back({Event::TriggerEnter, ca, cb, {}});
       events.push_back({Event::TriggerEnter, cb, ca, {}});
@@ -500,12 +514,16 @@ void World::Contacts() {
       events.push_back({Event::CollisionEnter, cb, ca, ofB});
     }
   }
+  auto inNow = [&](const TouchKey& key) {
+    return std::binary_search(now.begin(), now.end(), std::pair<TouchKey, Touch>{key, {}},
+                              [](const auto& x, const auto& y) { return x.first < y.first; });
+  };
   for (auto& [key, t] : touching)
-    if (t.trigger && !now.count(key) && t.a && t.b) {
+    if (t.trigger && !inNow(key) && t.a && t.b) {
       events.push_back({Event::TriggerExit, t.a, t.b, {}});
       events.push_back({Event::TriggerExit, t.b, t.a, {}});
     }
-  touching = std::move(now);
+  touching.swap(now);
 
   // Each side's object hears it, and the body's object too when that is another one.
   for (Event& e : events) {

@@ -1,5 +1,6 @@
-// A scene in steady state allocates nothing per frame: EnemyHouse, her patrolling with the
-// player hidden, then chasing a player in plain view, counted by a replaced global operator new.
+// A scene in steady state allocates nothing per frame: EnemyHouse and the House, her patrolling
+// with the player hidden, then chasing a player in plain view, counted by a replaced global
+// operator new (on every thread, the analytics writer's included).
 // With WH_ALLOC_TRACE=1 in the environment every counted allocation prints its call stack to
 // stderr, to find the one that crept in.
 #include <gtest/gtest.h>
@@ -23,13 +24,14 @@ namespace {
 
 class SteadyFrameAllocTest : public EngineTest {
  protected:
-  void SetUp() override {
+  // The scene after the wake-up, the player free to move.
+  void Start(const char* scene) {
     Audio::AllowDevice(false);
     Random::Seed(3);
     PreferencesStore::Get().SetString("TutorialPlayed", "true");
     engine->service<AdMediation>().settings.interstitial.fillRate = 0;
     LoadError err;
-    ASSERT_TRUE(engine->scenes().LoadNow("EnemyHouse", &err)) << err.ToString();
+    ASSERT_TRUE(engine->scenes().LoadNow(scene, &err)) << err.ToString();
     auto* game = engine->FindObjectOfType<GameControll>();
     player = engine->FindObjectOfType<PlayerController>();
     ASSERT_TRUE(game && player);
@@ -86,6 +88,7 @@ constexpr bool kAddressSanitizer = false;
 TEST_F(SteadyFrameAllocTest, PatrolAndChaseAllocateNothingPerFrame) {
   if (kAddressSanitizer)
     GTEST_SKIP() << "under AddressSanitizer every sequence frame is its own allocation";
+  ASSERT_NO_FATAL_FAILURE(Start("EnemyHouse"));
   constexpr long kFrames = 300;
   // Hidden in the bed, out of her sight and hearing: she walks her patrol through the rooms.
   player->hidePlace = engine->Find("Bed")->GetComponent<HidePlace>();
@@ -99,6 +102,31 @@ TEST_F(SteadyFrameAllocTest, PatrolAndChaseAllocateNothingPerFrame) {
   enemy->transform().SetPositionAndRotation({10.5f, 0, 1.5f}, Euler(0, -45, 0));
   EXPECT_EQ(Count(60, kFrames), 0) << "chasing";
   EXPECT_TRUE(enemy->seePlayer);
+  EXPECT_EQ(Errors() + countedErrors, 0);
+}
+
+// The House adds the HUD's task list, the story's triggers and cutscene hooks, flickering lamps
+// and the rooms' ambience to her chase and patrol. Her first patrol frames fill caches that stay
+// (glyphs of the captions' text, the animation bindings of doors she opens first): the warm-up
+// covers them.
+TEST_F(SteadyFrameAllocTest, TheHouseChasedAndPatrolledAllocatesNothingPerFrame) {
+  if (kAddressSanitizer)
+    GTEST_SKIP() << "under AddressSanitizer every sequence frame is its own allocation";
+  ASSERT_NO_FATAL_FAILURE(Start("House"));
+  constexpr long kFrames = 300;
+  // Her in front of the player at the wake-up place, in plain view, never in reach.
+  enemy->catchDistance = 0;
+  player->lockedMovement = true;
+  const Vec3 at = player->transform().position();
+  enemy->transform().SetPositionAndRotation(at + Vec3{3, -1, 0}, Euler(0, -90, 0));
+  EXPECT_EQ(Count(60, kFrames), 0) << "chasing";
+  EXPECT_TRUE(enemy->seePlayer);
+  // Hidden: she loses the player, searches, and walks her patrol through the house.
+  auto hides = engine->FindObjectsOfType<HidePlace>();
+  ASSERT_FALSE(hides.empty());
+  player->hidePlace = hides.front();
+  EXPECT_EQ(Count(1200, kFrames), 0) << "patrolling";
+  EXPECT_FALSE(enemy->seePlayer);
   EXPECT_EQ(Errors() + countedErrors, 0);
 }
 
