@@ -11,9 +11,11 @@ namespace {
 std::atomic<long> gAllocs{0};
 std::atomic<bool> gTrace{false};
 thread_local bool tInTrace = false;  // backtrace itself may allocate
+thread_local long tAllocs = 0;
 
 void Counted() {
   gAllocs.fetch_add(1, std::memory_order_relaxed);
+  ++tAllocs;
   if (!gTrace.load(std::memory_order_relaxed) || tInTrace) return;
   tInTrace = true;
   void* frames[24];
@@ -28,6 +30,9 @@ void Counted() {
 namespace wh {
 long AllocCount() {
   return gAllocs.load(std::memory_order_relaxed);
+}
+long AllocCountHere() {
+  return tAllocs;
 }
 void TraceAllocs(bool on) {
   gTrace.store(on, std::memory_order_relaxed);

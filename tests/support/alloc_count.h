@@ -4,6 +4,8 @@
 // the benchmarks), never into the game.
 namespace wh {
 long AllocCount();
+// Those made by the calling thread.
+long AllocCountHere();
 // While on, every allocation prints its call stack to stderr, to find the one that crept in.
 void TraceAllocs(bool on);
 }  // namespace wh

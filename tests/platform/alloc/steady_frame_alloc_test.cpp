@@ -16,6 +16,7 @@
 #include "platform/core/random.h"
 #include "platform/core/scene.h"
 #include "services/ad_mediation.h"
+#include "services/analytics_service.h"
 #include "support/alloc_count.h"
 #include "support/engine_fixture.h"
 
@@ -128,6 +129,28 @@ TEST_F(SteadyFrameAllocTest, TheHouseChasedAndPatrolledAllocatesNothingPerFrame)
   EXPECT_EQ(Count(1200, kFrames), 0) << "patrolling";
   EXPECT_FALSE(enemy->seePlayer);
   EXPECT_EQ(Errors() + countedErrors, 0);
+}
+
+// Logging an analytics event only queues it: the game's thread allocates nothing for it, with or
+// without a parameter, once the queue has grown (the writer thread stores it).
+TEST_F(SteadyFrameAllocTest, LoggingAnalyticsEventsAllocatesNothingOnTheGamesThread) {
+  Restart(true);
+  AnalyticsService& analytics = engine->service<AnalyticsService>();
+  long mine = 0;
+  for (int frame = 0; frame < 120; ++frame) {
+    const long before = AllocCountHere();
+    for (int i = 0; i < 20; ++i) {
+      analytics.LogEvent("GameOver");
+      analytics.LogEvent("Task_1_Start", "day", i);
+      analytics.LogEvent("progress", "percent", 0.4);
+    }
+    Frames(1);
+    if (frame >= 60) mine += AllocCountHere() - before;
+    analytics.Flush();  // the writer's batch is back as the queue's storage
+  }
+  EXPECT_EQ(mine, 0);
+  EXPECT_EQ(analytics.pending(), 0u);
+  EXPECT_EQ(Errors(), 0);
 }
 
 }  // namespace
