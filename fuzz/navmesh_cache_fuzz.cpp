@@ -5,8 +5,17 @@
 // The first byte chooses what the rest is. Even: a whole cache file, whose geometry hash is set
 // to the level's so that it gets past that check. Odd: a tile, stored with a header and checksum
 // that match, so that the tile's own checks are what is fuzzed.
+//
+// The seed corpus is this level's own files in the current format, and files and tiles a field
+// away from valid. It is made again (after a change of the cache format) by
+//   WH_NAVMESH_SEEDS=fuzz/corpus/navmesh_cache build/asan/fuzz/navmesh_cache_fuzz -runs=1
+// which writes them and exits.
+#include <DetourNavMesh.h>
+
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -75,6 +84,72 @@ Level& TheLevel() {
   return level;
 }
 
+// Writes the seeds into `dir`: each input is the first byte (even: a file, odd: a tile) and the
+// rest.
+void WriteSeeds(Level& L, const std::string& dir) {
+  using Bytes = std::vector<unsigned char>;
+  auto put = [&](const std::string& name, unsigned char kind, const Bytes& rest) {
+    std::ofstream out(dir + "/" + name, std::ios::binary | std::ios::trunc);
+    out.put(static_cast<char>(kind));
+    out.write(reinterpret_cast<const char*>(rest.data()), std::streamsize(rest.size()));
+  };
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  wh::NavMeshCache::Tiles tiles[2];
+  for (int on : {0, 1}) {
+    std::string why;
+    tiles[on] = wh::NavMeshCache::Read(L.file[on], L.hash[on], why);
+    if (tiles[on].empty()) {
+      std::fprintf(stderr, "navmesh seeds: %s: %s\n", L.file[on].c_str(), why.c_str());
+      std::exit(1);
+    }
+  }
+  // The files as the game wrote them, with and without the crate, and their first tiles.
+  put("level_file", 0, wh::NavMeshCache::Encode(L.hash[0], tiles[0]));
+  put("level_with_crate_file", 0, wh::NavMeshCache::Encode(L.hash[1], tiles[1]));
+  put("level_tile", 1, tiles[0][0]);
+  put("level_with_crate_tile", 1, tiles[1][0]);
+
+  // Files a step from valid, checksums right: of the old version, a tile twice, no tiles, a tile
+  // cut short.
+  Bytes old = wh::NavMeshCache::Encode(L.hash[0], tiles[0]);
+  const unsigned version1 = 1;
+  std::memcpy(old.data() + 4, &version1, sizeof version1);
+  put("old_version_file", 0, old);
+  wh::NavMeshCache::Tiles twice = tiles[0];
+  twice.push_back(tiles[0][0]);
+  put("tile_twice_file", 0, wh::NavMeshCache::Encode(L.hash[0], twice));
+  put("no_tiles_file", 0, wh::NavMeshCache::Encode(L.hash[0], {}));
+  wh::NavMeshCache::Tiles cut = tiles[0];
+  cut[0].resize(cut[0].size() / 2);
+  put("tile_cut_file", 0, wh::NavMeshCache::Encode(L.hash[0], cut));
+
+  // Tiles with one field of the Detour header wrong.
+  struct Change {
+    const char* name;
+    void (*change)(dtMeshHeader&);
+  };
+  const Change changes[] = {
+      {"tile_moved_out", [](dtMeshHeader& h) { h.x += 9; }},
+      {"tile_other_layer", [](dtMeshHeader& h) { h.layer = 1; }},
+      {"tile_one_poly_more", [](dtMeshHeader& h) { ++h.polyCount; }},
+      {"tile_one_vert_less", [](dtMeshHeader& h) { --h.vertCount; }},
+      {"tile_more_links", [](dtMeshHeader& h) { h.maxLinkCount *= 4; }},
+      {"tile_detail_tris_more", [](dtMeshHeader& h) { h.detailTriCount += 3; }},
+      {"tile_bounds_nan", [](dtMeshHeader& h) { h.bmin[0] = std::nanf(""); }},
+      {"tile_bad_magic", [](dtMeshHeader& h) { h.magic ^= 1; }},
+  };
+  for (const Change& c : changes) {
+    Bytes t = tiles[0][0];
+    if (t.size() < sizeof(dtMeshHeader)) std::exit(1);
+    dtMeshHeader h;
+    std::memcpy(&h, t.data(), sizeof h);
+    c.change(h);
+    std::memcpy(t.data(), &h, sizeof h);
+    put(c.name, 1, t);
+  }
+}
+
 float Byte(const uint8_t* data, size_t size, size_t i) {
   return size ? data[i % size] / 255.f : 0.5f;
 }
@@ -83,6 +158,10 @@ float Byte(const uint8_t* data, size_t size, size_t i) {
 
 WH_FUZZ_TARGET(navmesh_cache) {
   Level& L = TheLevel();
+  if (const char* seeds = std::getenv("WH_NAVMESH_SEEDS")) {
+    WriteSeeds(L, seeds);
+    std::_Exit(0);  // not exit(), which libFuzzer takes for a crash
+  }
   if (L.file[0].empty() || L.file[1].empty() || size == 0) return 0;
   wh::NavigationWorld& nav = L.engine->service<wh::NavigationWorld>();
 
