@@ -11,31 +11,40 @@ namespace wh {
 
 // ---- Transform ----
 
-Vec3 Transform::position() const {
-  const GameObject* p = owner_->parent();
-  return p ? p->transform.TransformPoint(localPosition_) : localPosition_;
+void Transform::Invalidate() {
+  stale_ = true;
+  ++version_;
+  for (auto& c : owner_->children())
+    if (!c->transform.stale_) c->transform.Invalidate();
 }
 
-Quat Transform::rotation() const {
-  const GameObject* p = owner_->parent();
-  return p ? p->transform.rotation() * localRotation_ : localRotation_;
-}
-
-Vec3 Transform::lossyScale() const {
-  const GameObject* p = owner_->parent();
-  return p ? Scale(p->transform.lossyScale(), localScale_) : localScale_;
+// The same products, in the same order, as walking up the chain on every read, so kept and
+// fresh poses are equal to the last bit.
+void Transform::Recompute() const {
+  if (const GameObject* p = owner_->parent()) {
+    const Transform& pt = p->transform;
+    pt.Refresh();
+    worldPosition_ = pt.worldPosition_ + pt.worldRotation_ * Scale(pt.worldScale_, localPosition_);
+    worldRotation_ = pt.worldRotation_ * localRotation_;
+    worldScale_ = Scale(pt.worldScale_, localScale_);
+  } else {
+    worldPosition_ = localPosition_;
+    worldRotation_ = localRotation_;
+    worldScale_ = localScale_;
+  }
+  stale_ = false;
 }
 
 void Transform::SetPosition(Vec3 p) {
   const GameObject* par = owner_->parent();
   localPosition_ = par ? par->transform.InverseTransformPoint(p) : p;
-  ++changes_;
+  Changed();
 }
 
 void Transform::SetRotation(Quat q) {
   const GameObject* par = owner_->parent();
   localRotation_ = (par ? par->transform.rotation().inverse() * q : q).normalized();
-  ++changes_;
+  Changed();
 }
 
 Vec3 Transform::TransformPoint(Vec3 local) const {
@@ -55,7 +64,7 @@ void Transform::Rotate(Vec3 euler, bool worldSpace) {
     SetRotation(q * rotation());
   else
     localRotation_ = (localRotation_ * q).normalized();
-  ++changes_;
+  Changed();
 }
 
 void Transform::Rotate(Vec3 axis, float degrees, bool worldSpace) {
@@ -64,7 +73,7 @@ void Transform::Rotate(Vec3 axis, float degrees, bool worldSpace) {
     SetRotation(q * rotation());
   else
     localRotation_ = (localRotation_ * q).normalized();
-  ++changes_;
+  Changed();
 }
 
 void Transform::Translate(Vec3 delta, bool worldSpace) {
@@ -162,7 +171,7 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
   Scene* targetScene = newParent ? nullptr : (scene_ ? scene_ : &engine_->activeScene());
   parent_ = newParent;
   engine_->RunListChanged();
-  ++Transform::changes_;
+  transform.Changed();
   if (newParent) {
     scene_ = nullptr;
     newParent->children_.push_back(std::move(self));

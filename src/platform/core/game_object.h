@@ -29,28 +29,44 @@ class Transform {
   Vec3 localEulerAngles() const { return localRotation_.eulerAngles(); }
   void SetLocalPosition(Vec3 p) {
     localPosition_ = p;
-    ++changes_;
+    Changed();
   }
   void SetLocalRotation(Quat q) {
     localRotation_ = q.normalized();
-    ++changes_;
+    Changed();
   }
   void SetLocalEulerAngles(Vec3 e) {
     localRotation_ = Euler(e);
-    ++changes_;
+    Changed();
   }
   void SetLocalScale(Vec3 s) {
     localScale_ = s;
-    ++changes_;
+    Changed();
   }
   // Counts changes of any transform (and reparenting), so caches of world poses such as the
   // physics world know cheaply whether anything moved.
   static unsigned long long changes() { return changes_; }
+  // Goes up whenever this transform's world pose may have changed (its own change, a parent's,
+  // a new parent), so that a cache of a single object's world pose knows whether it is current.
+  unsigned long long version() const {
+    Refresh();
+    return version_;
+  }
 
-  Vec3 position() const;
-  Quat rotation() const;
+  // World poses are kept, and worked out again only after a change up the chain.
+  Vec3 position() const {
+    Refresh();
+    return worldPosition_;
+  }
+  Quat rotation() const {
+    Refresh();
+    return worldRotation_;
+  }
   Vec3 eulerAngles() const { return rotation().eulerAngles(); }
-  Vec3 lossyScale() const;
+  Vec3 lossyScale() const {
+    Refresh();
+    return worldScale_;
+  }
   void SetPosition(Vec3 p);
   void SetRotation(Quat q);
   void SetEulerAngles(Vec3 e) { SetRotation(Euler(e)); }
@@ -82,11 +98,29 @@ class Transform {
 
  private:
   friend class GameObject;
+  // A local change: this transform's and its descendants' kept world poses are stale.
+  void Changed() {
+    ++changes_;
+    if (!stale_) Invalidate();
+  }
+  void Invalidate();
+  void Refresh() const {
+    if (stale_) Recompute();
+  }
+  void Recompute() const;
+
   inline static unsigned long long changes_ = 0;
   GameObject* owner_;
   Vec3 localPosition_{};
   Quat localRotation_{};
   Vec3 localScale_{1, 1, 1};
+  // The world pose as last worked out. A stale transform's descendants are all stale too, so
+  // invalidating stops at the first one that already is.
+  mutable Vec3 worldPosition_{};
+  mutable Quat worldRotation_{};
+  mutable Vec3 worldScale_{1, 1, 1};
+  mutable bool stale_ = true;
+  unsigned long long version_ = 1;
 };
 
 class GameObject : public Object {

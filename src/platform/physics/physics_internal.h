@@ -54,6 +54,7 @@ struct Rec {
   Vec3 pos, scale;
   Quat rot;
   Vec4 key;
+  unsigned long long poseVersion = 0;  // the collider transform's version when last synced
   Vec3 center;
   std::vector<std::pair<Vec3, Quat>> memberPoses;  // body: members' local poses when built
   Vec3 writtenPos;                                 // body: pose last written back to its transform
@@ -151,6 +152,8 @@ struct World {
   void ResolveMembership();
   void MakeStandalone(Collider* c);
   void DropRec(Rec* r);
+  // Whether a standalone collider changed in anything its Bullet object is built from.
+  bool StandaloneChanged(Collider* c) const;
   void SyncStandalone(Collider* c);
   void SyncBody(Rigidbody* b, bool full);
   void BuildBody(Rigidbody* b);

@@ -206,17 +206,27 @@ void World::MakeStandalone(Collider* c) {
 
 // ---- transforms in ----
 
+static Kind StandaloneKind(const Rec& r, const Collider& c) {
+  return r.kind == Kind::Controller ? Kind::Controller : c.isTrigger ? Kind::Trigger : Kind::Static;
+}
+
+bool World::StandaloneChanged(Collider* c) const {
+  const Rec& r = *c->rec_;
+  const GameObject* go = c->gameObject();
+  return r.poseVersion != go->transform.version() || !r.inWorld || !r.shape ||
+         go->layer != r.layer || !(c->ShapeKey() == r.key) || StandaloneKind(r, *c) != r.kind;
+}
+
 void World::SyncStandalone(Collider* c) {
   Rec& r = *c->rec_;
-  bool controller = r.kind == Kind::Controller;
-  Kind want = controller ? Kind::Controller : c->isTrigger ? Kind::Trigger : Kind::Static;
-  if (want != r.kind) {  // isTrigger switched at run time
+  if (StandaloneKind(r, *c) != r.kind) {  // isTrigger switched at run time
     DropRec(c->rec_);
     c->rec_ = nullptr;
     membershipDirty = true;
     return;
   }
   GameObject* go = c->gameObject();
+  r.poseVersion = go->transform.version();
   Vec3 scale = go->transform.lossyScale();
   Vec4 key = c->ShapeKey();
   bool reshape = !(key == r.key) || !(scale == r.scale) || !r.shape;
@@ -399,11 +409,13 @@ void World::SyncBody(Rigidbody* b, bool full) {
 void World::Sync(bool full) {
   if (!full && !membershipDirty && syncedChanges == Transform::changes()) return;
   if (membershipDirty) ResolveMembership();
+  // Most colliders never move: those whose transform and shape are as last synced are skipped
+  // before any pose is worked out.
   for (size_t i = 0; i < colliders.size(); ++i) {
     Collider* c = colliders[i];
     if (!c->rec_ && !c->body_)
       MakeStandalone(c);
-    else if (c->rec_)
+    else if (c->rec_ && StandaloneChanged(c))
       SyncStandalone(c);
   }
   if (membershipDirty) ResolveMembership();  // a collider switched isTrigger

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_world.h"
 #include "support/engine_fixture.h"
@@ -94,6 +96,97 @@ TEST_F(RayTest, MovedObjectsAreSeenByTheNextQuery) {
   EXPECT_FALSE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, 20));
   door->SetActive(true);
   EXPECT_TRUE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, 20));
+}
+
+// Colliders that did not move are not synced again; these are the changes that must still be
+// seen, whether the query comes right after the change or after a physics step: a parent or
+// grandparent moving, a new parent, the scale, the layer, and, from the next physics step on,
+// the shape's size and the trigger flag.
+TEST_F(RayTest, ChangesUpTheHierarchyAndToTheShapeAreSeenByTheNextQuery) {
+  // House > Hinge > Leaf: a 2 m leaf across the ray at z = 5 (hinge at x = -1).
+  GameObject* house = Make("House");
+  GameObject* hinge = Make("Hinge", house);
+  hinge->transform.SetLocalPosition({-1, 1, 5});
+  GameObject* leaf = Make("Leaf", hinge);
+  leaf->transform.SetLocalPosition({1, 0, 0});
+  auto* box = leaf->AddComponent<BoxCollider>();
+  box->size = {2, 2, 0.2f};
+  GameObject* elsewhere = Make("Elsewhere");
+  elsewhere->transform.SetPosition({0, 0, 2});
+  level.Box("Back", {0, 1, 12}, {4, 4, 1});
+  constexpr float kLeaf = 4.9f, kBack = 11.5f;
+  struct Step {
+    const char* change;
+    std::function<void()> apply;
+    float distance;           // where the ray along +z, 0.5 m right of the leaf's middle, stops
+    bool afterAStep = false;  // the physics step applies it
+  };
+  const Step steps[] = {
+      {"as built", [] {}, kLeaf},
+      {"hinge swung open",
+       [&] {
+         hinge->transform.SetLocalEulerAngles({0, 90, 0});
+       },
+       kBack},
+      {"hinge closed",
+       [&] {
+         hinge->transform.SetLocalEulerAngles({0, 0, 0});
+       },
+       kLeaf},
+      {"house moved 1 m back",
+       [&] {
+         house->transform.SetPosition({0, 0, 1});
+       },
+       kLeaf + 1},
+      {"house moved aside",
+       [&] {
+         house->transform.SetPosition({5, 0, 0});
+       },
+       kBack},
+      {"house back in place",
+       [&] {
+         house->transform.SetPosition({0, 0, 0});
+       },
+       kLeaf},
+      {"house scaled along z",
+       [&] {
+         house->transform.SetLocalScale({1, 1, 1.2f});
+       },
+       6.f - 0.12f},
+      {"house scale back",
+       [&] {
+         house->transform.SetLocalScale({1, 1, 1});
+       },
+       kLeaf},
+      {"hinge under another parent", [&] { hinge->SetParent(elsewhere, false); }, kLeaf + 2},
+      {"hinge back", [&] { hinge->SetParent(house, false); }, kLeaf},
+      {"leaf on an ignored layer", [&] { leaf->layer = LayerMask::NameToLayer("Ignore Raycast"); },
+       kBack},
+      {"leaf on the default layer", [&] { leaf->layer = 0; }, kLeaf},
+      {"leaf made narrow",
+       [&] {
+         box->size = {0.2f, 2, 0.2f};
+       },
+       kBack, true},
+      {"leaf wide again",
+       [&] {
+         box->size = {2, 2, 0.2f};
+       },
+       kLeaf, true},
+      {"leaf a trigger", [&] { box->isTrigger = true; }, kBack, true},
+      {"leaf solid", [&] { box->isTrigger = false; }, kLeaf, true},
+  };
+  Physics::SetQueriesHitTriggers(false);
+  for (bool stepFirst : {false, true}) {
+    for (const Step& s : steps) {
+      s.apply();
+      if (stepFirst || s.afterAStep) Frames(3);  // at least one fixed step
+      RaycastHit hit;
+      ASSERT_TRUE(Physics::Raycast({0.5f, 1, 0}, {0, 0, 1}, hit, 20)) << s.change;
+      EXPECT_NEAR(hit.distance, s.distance, 1e-3f) << s.change << (stepFirst ? ", stepped" : "");
+    }
+  }
+  EXPECT_EQ(Errors(), 0);
 }
 
 TEST_F(RayTest, MeshColliderIsHitFromTheFrontOnly) {
