@@ -24,6 +24,8 @@ namespace fs = std::filesystem;
 namespace {
 bool gDeviceAllowed = true;
 constexpr size_t kMaxClipBytes = size_t{256} << 20;
+// Frames a voice's rays through the walls are kept while no wall, door or other solid moved.
+constexpr long kWallsEvery = 4;
 }  // namespace
 
 struct Audio::Voice {
@@ -40,6 +42,11 @@ struct Audio::Voice {
   ALuint al = 0;
   bool alStarted = false;
   bool alPaused = false;
+  // What the walls last left of it, and when and for what that was worked out.
+  mutable float walls = 1.f;
+  mutable float wallsPerWall = -1.f;
+  mutable long wallsFrame = 0;
+  mutable unsigned long long wallsStatics = 0;
 };
 
 struct Audio::Device {
@@ -260,10 +267,29 @@ float Audio::EffectiveVolume(const Voice& v, Vec3 earPos) const {
     maxD = std::max(maxD, minD);
     float d = std::clamp(Distance(pos, earPos), minD, maxD);
     float att = std::isfinite(d) ? minD / d : 0.f;
-    if (s && s->occlusion > 0.f) att *= Occlusion(pos, earPos, s->occlusion);
+    if (s && s->occlusion > 0.f) att *= Walls(v, pos, earPos, s->occlusion);
     vol *= (1.f - blend) + blend * att;
   }
   return Clamp01(vol);
+}
+
+// The rays through the house are what a voice costs most. A voice's are cast again every few
+// frames as the ear, the source, characters and loose things move, and at once when a wall, a
+// door or other static collider changed, so a door shutting is heard on the next frame.
+float Audio::Walls(const Voice& v, Vec3 source, Vec3 ear, float perWall) const {
+  PhysicsWorld* world = engine_.findService<PhysicsWorld>();
+  if (!world) return Occlusion(source, ear, perWall);
+  world->SyncTransforms();
+  long frame = engine_.frameCount();
+  unsigned long long statics = world->staticVersion();
+  if (v.wallsPerWall != perWall || v.wallsStatics != statics ||
+      frame - v.wallsFrame >= kWallsEvery || frame < v.wallsFrame) {
+    v.walls = Occlusion(source, ear, perWall);
+    v.wallsPerWall = perWall;
+    v.wallsStatics = statics;
+    v.wallsFrame = frame;
+  }
+  return v.walls;
 }
 
 // What walls leave of a sound: a ray from the ear towards the source, stopping short of it (the

@@ -91,6 +91,7 @@ class Audio : public EngineService {
   struct Device;
   void StartVoice(Voice v);
   float EffectiveVolume(const Voice& v, Vec3 earPos) const;
+  float Walls(const Voice& v, Vec3 source, Vec3 ear, float perWall) const;
   float Occlusion(Vec3 source, Vec3 ear, float perWall) const;
   void SyncDevice(Voice& v, Vec3 earPos, Quat earRot, bool heldByPause);
   void ReleaseDevice(Voice& v);

@@ -103,6 +103,7 @@ struct World {
   std::vector<Collider*> colliders;
   std::vector<Rigidbody*> bodies;
   unsigned long long version = 1;
+  unsigned long long staticVersion = 1;  // see PhysicsWorld::staticVersion
   unsigned long long nextId = 1;
   unsigned long long syncedChanges = ~0ull;
   bool membershipDirty = true;

@@ -131,6 +131,7 @@ void World::AddToWorld(Rec& r) {
   else
     world.addCollisionObject(r.object.get(), 1, -1);
   r.inWorld = true;
+  if (r.kind == Kind::Static) ++staticVersion;
 }
 
 void World::RemoveFromWorld(Rec& r) {
@@ -140,6 +141,7 @@ void World::RemoveFromWorld(Rec& r) {
   else
     world.removeCollisionObject(r.object.get());
   r.inWorld = false;
+  if (r.kind == Kind::Static) ++staticVersion;
 }
 
 // The nearest registered rigid body on the object or a parent. Triggers and the character
@@ -250,6 +252,7 @@ void World::SyncStandalone(Collider* c) {
   c->ShapePose(p, q);
   int layer = go->layer;
   bool moved = !(p == r.pos) || !(q == r.rot) || reshape;
+  if ((moved || layer != r.layer) && r.kind == Kind::Static) ++staticVersion;
   if (moved) {
     if (!p.finite()) {
       WarnOnce(fmt::format("pose:{}", go->Path()),
@@ -840,6 +843,9 @@ const std::vector<Collider*>& PhysicsWorld::colliders() const {
 }
 unsigned long long PhysicsWorld::version() const {
   return impl_->version;
+}
+unsigned long long PhysicsWorld::staticVersion() const {
+  return impl_->staticVersion;
 }
 
 bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, RaycastHit* hit, float maxDistance,

@@ -36,6 +36,9 @@ class PhysicsWorld : public EngineService {
   // Enabled colliders, in the order they came; `version` changes whenever one comes or goes.
   const std::vector<Collider*>& colliders() const;
   unsigned long long version() const;
+  // Changes whenever a static collider (solid, on no rigid body: walls, doors, furniture) enters
+  // the world, leaves it, moves, turns, changes shape or layer. Read after SyncTransforms.
+  unsigned long long staticVersion() const;
 
   physics_detail::World& impl() { return *impl_; }
 

@@ -363,6 +363,45 @@ TEST_P(AudioTest, WallsAndClosedDoorsMuffleASourceThatAsksForIt) {
   EXPECT_NEAR(heard(), open, 1e-4f);
 }
 
+// The walls' rays are not cast on every frame while nothing static moves; a listener who walks
+// behind a wall, or a source carried behind one, must still be heard muffled within a few
+// frames, and clear again once in the open.
+TEST_P(AudioTest, MovingBehindAWallIsHeardWithinAFewFrames) {
+  GameObject* ear = Make("Camera");
+  ear->AddComponent<AudioListener>();
+  ear->transform.SetPosition({0, 1.6f, 0});
+  auto* s = Source("Clock", {0, 1.6f, 4});
+  s->clip = ToneClip("clock_tick", 60.f);
+  s->spatialBlend = 1.f;
+  s->minDistance = 10.f;  // the fall-off out of the way: only walls change what is heard
+  s->occlusion = 0.5f;
+  s->Play();
+  GameObject* wall = Make("Wall");  // from x = 1 to x = 5, between z = 2 and 4
+  wall->transform.SetPosition({3, 1.5f, 2});
+  wall->AddComponent<BoxCollider>()->size = {4, 3, 0.1f};
+  auto volume = [&] {
+    const PlayingSound* p = Find("clock_tick");
+    return p ? p->volume : -1.f;
+  };
+  auto walk = [&](GameObject* who, Vec3 to) {
+    Vec3 from = who->transform.position();
+    for (int i = 1; i <= 10; ++i) {
+      who->transform.SetPosition(Lerp(from, to, i / 10.f));
+      Frames(1);
+    }
+    Frames(10);  // a sixth of a second
+  };
+  Frames(1);
+  EXPECT_NEAR(volume(), 1.f, 1e-4f);
+  walk(ear, {3, 1.6f, 0});  // the wall now stands between
+  EXPECT_NEAR(volume(), 0.5f, 1e-4f);
+  walk(ear, {0, 1.6f, 0});
+  EXPECT_NEAR(volume(), 1.f, 1e-4f);
+  walk(s->gameObject(), {3, 1.6f, 4});  // the source carried behind it
+  EXPECT_NEAR(volume(), 0.5f, 1e-4f);
+  EXPECT_EQ(Errors(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Audio, AudioTest, ::testing::Values(Device::Null, Device::None),
                          DeviceName);
 

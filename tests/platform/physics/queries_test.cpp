@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "platform/physics/character_controller.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_world.h"
 #include "support/engine_fixture.h"
@@ -186,6 +187,80 @@ TEST_F(RayTest, ChangesUpTheHierarchyAndToTheShapeAreSeenByTheNextQuery) {
       EXPECT_NEAR(hit.distance, s.distance, 1e-3f) << s.change << (stepFirst ? ", stepped" : "");
     }
   }
+  EXPECT_EQ(Errors(), 0);
+}
+
+// Caches of what rays meet through the house (the walls a sound passes) are kept while the
+// static colliders' version stays: it moves with every change to a wall, a door or furniture,
+// and with nothing else.
+TEST_F(RayTest, StaticVersionMovesWithStaticCollidersOnly) {
+  level.Slab("Floor", -10, 10, -10, 10, 0);
+  GameObject* wall = level.Box("Wall", {0, 1, 5}, {4, 2, 0.2f});
+  GameObject* hinge = Make("Hinge");
+  GameObject* leaf = level.Box("Leaf", {1, 1, -3}, {2, 2, 0.1f});
+  leaf->SetParent(hinge);
+  level.Trigger("Zone", {5, 1, 0}, {2, 2, 2});
+  CharacterController* walker = level.Capsule("Walker", {-5, 0, 0});
+  Rigidbody* held = level.Crate("Held", {3, 1, 3}, {0.3f, 0.3f, 0.3f});
+  held->isKinematic = true;
+  Rigidbody* dropped = level.Crate("Dropped", {-3, 2, 3}, {0.3f, 0.3f, 0.3f});
+  PhysicsWorld& w = engine->service<PhysicsWorld>();
+  auto version = [&] {
+    w.SyncTransforms();
+    return w.staticVersion();
+  };
+  Frames(2);
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+    bool counts;
+  };
+  const Change changes[] = {
+      {"a wall moved",
+       [&] {
+         wall->transform.SetPosition({0, 1, 6});
+       },
+       true},
+      {"a door turned on its hinge",
+       [&] {
+         hinge->transform.Rotate({0, 30, 0});
+       },
+       true},
+      {"a wall resized",
+       [&] {
+         wall->GetComponent<BoxCollider>()->size = {5, 2, 0.2f};
+       },
+       true},
+      {"a wall on another layer", [&] { wall->layer = 3; }, true},
+      {"a wall hidden", [&] { wall->SetActive(false); }, true},
+      {"a wall shown", [&] { wall->SetActive(true); }, true},
+      {"a wall made a trigger", [&] { wall->GetComponent<BoxCollider>()->isTrigger = true; }, true},
+      {"the same frame again", [] {}, false},
+      {"a trigger moved",
+       [&] {
+         engine->Find("Zone")->transform.SetPosition({6, 1, 0});
+       },
+       false},
+      {"a character walked",
+       [&] {
+         walker->Move({0.5f, 0, 0});
+       },
+       false},
+      {"a held thing carried",
+       [&] {
+         held->transform().SetPosition({3, 1.2f, 3.5f});
+       },
+       false},
+      {"a dropped thing falling", [&] { (void)dropped; }, false},
+  };
+  for (const Change& c : changes) {
+    unsigned long long before = version();
+    c.apply();
+    Frames(2);  // physics steps between, which move the falling box
+    EXPECT_EQ(version() != before, c.counts) << c.what;
+  }
+  EXPECT_GT(dropped->transform().position().y, 0.f);
+  EXPECT_LT(dropped->transform().position().y, 2.f);  // it did fall while watched
   EXPECT_EQ(Errors(), 0);
 }
 
