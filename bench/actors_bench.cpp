@@ -134,5 +134,25 @@ void BM_HouseFrameChasing(benchmark::State& state) {
 }
 BENCHMARK(BM_HouseFrameChasing)->Unit(benchmark::kMicrosecond);
 
+// The same with the player walking in circles and turning, as a player (or the bot) does: the
+// player's capsule, camera, hand and torch move every frame, and the rays through the walls
+// for each sound come from a moving ear.
+void BM_HouseFrameChasingWalking(benchmark::State& state) {
+  House h("House");
+  h.enemy->catchDistance = 0;
+  const Vec3 at = h.player->transform().position();
+  h.enemy->transform().SetPositionAndRotation(at + Vec3{0, -1, 3}, Euler(0, 180, 0));
+  Input& in = Input::Get();
+  in.SetAxis("Vertical", 1);
+  in.SetAxis("Mouse X", 1.5f);
+  h.engine.RunFrames(30);
+  MeasureFrames(state, h.engine);
+  in.SetAxis("Vertical", 0);
+  in.SetAxis("Mouse X", 0);
+  state.counters["seeing"] = h.enemy->seePlayer;
+  state.SetLabel("House scene, the player walking in circles, her after him");
+}
+BENCHMARK(BM_HouseFrameChasingWalking)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace wh

@@ -293,26 +293,16 @@ float Audio::Walls(const Voice& v, Vec3 source, Vec3 ear, float perWall) const {
 }
 
 // What walls leave of a sound: a ray from the ear towards the source, stopping short of it (the
-// floor it stands on is no wall), counts the static things in the way.
+// floor it stands on is no wall), counts the static things in the way, up to three.
 float Audio::Occlusion(Vec3 source, Vec3 ear, float perWall) const {
   PhysicsWorld* world = engine_.findService<PhysicsWorld>();
   Vec3 d = source - ear;
   float len = d.magnitude();
   if (!world || !std::isfinite(len) || len < 0.5f) return 1.f;
-  Vec3 dir = d * (1.f / len);
-  float left = len - 0.3f, keep = 1.f;
-  Vec3 from = ear;
-  for (int walls = 0; walls < 3 && left > 0.f; ++walls) {
-    RaycastHit hit;
-    if (!world->Raycast(from, dir, &hit, left, LayerMask::DefaultRaycastLayers(),
-                        QueryTriggers::Ignore))
-      break;
-    keep *= 1.f - perWall;
-    // A ray that starts inside a collider does not hit it again.
-    float step = hit.distance + 0.02f;
-    from = from + dir * step;
-    left -= step;
-  }
+  int walls = world->CountCrossings(ear, d * (1.f / len), len - 0.3f,
+                                    LayerMask::DefaultRaycastLayers(), QueryTriggers::Ignore);
+  float keep = 1.f;
+  for (int i = 0; i < std::min(walls, 3); ++i) keep *= 1.f - perWall;
   return keep;
 }
 

@@ -600,6 +600,29 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
   int child = -1;
 };
 
+// Counts what a ray meets over its whole length, nearest or not. A mesh's triangles come one by
+// one: two hits on one object within 2 cm (a ray through the edge two triangles share) are one.
+struct CrossingCallback : btCollisionWorld::RayResultCallback {
+  CrossingCallback(LayerMask m, bool t, float length)
+      : mask(m), triggers(t), sameHit(0.02f / length) {}
+  bool needsCollision(btBroadphaseProxy* p) const override {
+    return QueryAccepts(RecOf(static_cast<btCollisionObject*>(p->m_clientObject)), mask, triggers);
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool) override {
+    float f = float(r.m_hitFraction);
+    if (f <= 0) return m_closestHitFraction;  // a shape the ray starts in
+    if (r.m_collisionObject != m_collisionObject || std::fabs(f - last) > sameHit) ++count;
+    m_collisionObject = r.m_collisionObject;
+    last = f;
+    return m_closestHitFraction;  // the whole length, always
+  }
+  LayerMask mask;
+  bool triggers;
+  float sameHit;
+  float last = -1;
+  int count = 0;
+};
+
 struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
   SweepCallback(const btVector3& a, const btVector3& b, Vec3 d)
       : ClosestConvexResultCallback(a, b), dir(d) {}
@@ -865,6 +888,21 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, RaycastHit* hit, float m
                           FromBt(cb.m_hitPointWorld), FromBt(cb.m_hitNormalWorld).normalized(),
                           float(cb.m_closestHitFraction) * maxDistance);
   return true;
+}
+
+int PhysicsWorld::CountCrossings(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask,
+                                 QueryTriggers triggers) {
+  auto& w = *impl_;
+  if (!physics_detail::ValidCast(w, origin, direction, maxDistance, "ray")) return 0;
+  w.Sync(false);
+  Vec3 dir = direction.normalized();
+  btVector3 from = ToBt(origin), to = ToBt(origin + dir * maxDistance);
+  bool hitTriggers = triggers == QueryTriggers::UseGlobal ? queriesHitTriggers
+                                                          : triggers == QueryTriggers::Collide;
+  physics_detail::CrossingCallback cb(mask, hitTriggers, maxDistance);
+  cb.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
+  w.world.rayTest(from, to, cb);
+  return cb.count;
 }
 
 bool PhysicsWorld::SphereCast(Vec3 origin, float radius, Vec3 direction, RaycastHit* hit,

@@ -29,6 +29,10 @@ class PhysicsWorld : public EngineService {
 
   bool Raycast(Vec3 origin, Vec3 direction, RaycastHit* hit, float maxDistance, LayerMask mask,
                QueryTriggers triggers);
+  // How many times a ray enters something on its way: each solid where the ray goes in, a mesh
+  // at each face turned towards it; not what it starts in. One pass, whatever the count.
+  int CountCrossings(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask,
+                     QueryTriggers triggers);
   bool SphereCast(Vec3 origin, float radius, Vec3 direction, RaycastHit* hit, float maxDistance,
                   LayerMask mask, QueryTriggers triggers);
   void SyncTransforms();

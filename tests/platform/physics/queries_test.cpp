@@ -275,6 +275,64 @@ TEST_F(RayTest, MeshColliderIsHitFromTheFrontOnly) {
   EXPECT_FALSE(Physics::Raycast({0, 1, 10}, {0, 0, -1}, hit, 20));
 }
 
+// What a sound passes on its way: every solid the ray goes into counts once, a mesh at each face
+// turned towards the ray, whatever lies nearer; the solid the ray starts in, triggers when
+// asked to ignore them, masked layers and what lies beyond the length do not.
+TEST_F(RayTest, CountCrossingsCountsEverythingTheRayEnters) {
+  constexpr int kGlass = 9;
+  level.Box("Start", {0, 1, 0}, {1, 1, 1});              // the ray starts in it
+  level.Box("DoorSideA", {0, 1, 2.94f}, {2, 2, 0.04f});  // a door: a collider on each face
+  level.Box("DoorSideB", {0, 1, 3.06f}, {2, 2, 0.04f});
+  level.Trigger("Zone", {0, 1, 5}, {2, 2, 1});
+  level.Box("Glass", {0, 1, 7}, {2, 2, 0.1f}, kGlass);
+  GameObject* quads = engine->CreateObject("Quads");
+  // Two quads facing -z at z = 9 and 10, and one facing +z at 11 (its back is to the ray); the
+  // ray passes along the diagonal two triangles share.
+  quads->AddComponent<MeshCollider>()->SetMesh(
+      {{-1, 0, 9},
+       {1, 0, 9},
+       {1, 2, 9},
+       {-1, 2, 9},
+       {-1, 0, 10},
+       {1, 0, 10},
+       {1, 2, 10},
+       {-1, 2, 10},
+       {-1, 0, 11},
+       {1, 0, 11},
+       {1, 2, 11},
+       {-1, 2, 11}},
+      {0, 2, 1, 0, 3, 2, 4, 6, 5, 4, 7, 6, 8, 9, 10, 8, 10, 11});
+  level.Box("Far", {0, 1, 15}, {4, 4, 1});
+  PhysicsWorld& w = engine->service<PhysicsWorld>();
+  LayerMask all = LayerMask::Everything(), noGlass = LayerMask{~(1u << kGlass)};
+  struct Case {
+    const char* what;
+    float length;
+    LayerMask mask;
+    QueryTriggers triggers;
+    int count;
+  };
+  const Case cases[] = {
+      {"short of the door", 2.5f, all, QueryTriggers::Ignore, 0},
+      {"through the door", 4.f, all, QueryTriggers::Ignore, 2},
+      {"through the zone, ignored", 6.f, all, QueryTriggers::Ignore, 2},
+      {"through the zone, counted", 6.f, all, QueryTriggers::Collide, 3},
+      {"through the glass", 8.f, all, QueryTriggers::Ignore, 3},
+      {"the glass masked out", 8.f, noGlass, QueryTriggers::Ignore, 2},
+      {"through the quads", 12.f, all, QueryTriggers::Ignore, 5},
+      {"to the far wall", 20.f, all, QueryTriggers::Ignore, 6},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(w.CountCrossings({0, 1, 0}, {0, 0, 1}, c.length, c.mask, c.triggers), c.count)
+        << c.what;
+  // Bad input counts nothing and says so once.
+  float nan = std::nanf("");
+  EXPECT_EQ(w.CountCrossings({0, 1, 0}, {0, 0, 0}, 10, all, QueryTriggers::Ignore), 0);
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(w.CountCrossings({nan, 1, 0}, {0, 0, 1}, 10, all, QueryTriggers::Ignore), 0);
+  EXPECT_EQ(log->CountLevel(LogLevel::Warning), 1);
+}
+
 TEST_F(RayTest, BadInputGivesNoHitAndOneLogLine) {
   level.Box("Target", {0, 1, 10}, {2, 2, 1});
   float nan = std::nanf("");
