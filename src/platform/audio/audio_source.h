@@ -47,7 +47,8 @@ class AudioSource : public Component {
   bool music = false;                // on the music bus, else on the effects bus
   // How much each wall or closed door between the source and the ear takes away (0: walls are
   // not looked for). A ray from the ear decides: up to three blockers, each keeping 1 - occlusion
-  // of the volume.
+  // of the volume. It is cast every few frames, and on the next frame after a wall, door or
+  // other static collider changed.
   Unit occlusion = 0.f;
 
   // Plays `clip` from the start, cutting off what this source played with Play before.
