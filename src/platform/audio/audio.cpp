@@ -2,14 +2,17 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 
 #include "platform/audio/audio_listener.h"
 #include "platform/audio/audio_source.h"
+#include "platform/core/game_object.h"
 #include "platform/core/paths.h"
 #include "platform/physics/physics_world.h"
 
@@ -26,13 +29,14 @@ bool gDeviceAllowed = true;
 constexpr size_t kMaxClipBytes = size_t{256} << 20;
 // Frames a voice's rays through the walls are kept while no wall, door or other solid moved.
 constexpr long kWallsEvery = 4;
+// Sounds that playing() lists without allocating: entries kept with room for their names.
+constexpr size_t kListedAtOnce = 32;
 }  // namespace
 
 struct Audio::Voice {
   AudioClipPtr clip;
   Ref<AudioSource> source;       // empty for clips at a point
   AudioSource* owner = nullptr;  // identity of the source, compared only
-  std::string object;
   bool oneShot = false;
   bool loop = false;
   float scale = 1.f;
@@ -65,6 +69,11 @@ Audio::Audio(Engine& engine) : engine_(engine) {
     r.clip.reserve(48);
     r.object.reserve(96);
   });
+  spare_.resize(kListedAtOnce);
+  for (PlayingSound& p : spare_) {
+    p.clip.reserve(48);
+    p.object.reserve(96);
+  }
   const char* env = std::getenv("WAKEHOUSE_AUDIO");
   bool allowed = gDeviceAllowed && !(env && std::string_view(env) == "off");
   if (!allowed) {
@@ -186,7 +195,6 @@ void Audio::Start(AudioSource& src, const AudioClipPtr& clip, bool oneShot, floa
   v.clip = clip;
   v.source = &src;
   v.owner = &src;
-  v.object = src.gameObject()->Path();
   v.oneShot = oneShot;
   v.loop = !oneShot && src.loop;
   v.scale = Clamp01(scale);
@@ -194,11 +202,18 @@ void Audio::Start(AudioSource& src, const AudioClipPtr& clip, bool oneShot, floa
   StartVoice(std::move(v));
 }
 
+// The path of the voice's object into storage already there, name by name: a sound starting
+// builds no string.
+void Audio::WritePath(const Voice& v, std::string& out) {
+  out.clear();
+  if (v.source) fmt::format_to(std::back_inserter(out), "{}", LogPath{v.source->gameObject()});
+}
+
 void Audio::StartVoice(Voice v) {
   v.startFrame = engine_.frameCount();
   PlayRecord& r = history_.Next();  // assigned in place: a steady stream allocates nothing
   r.clip.assign(v.clip->name);
-  r.object.assign(v.object);
+  WritePath(v, r.object);
   r.oneShot = v.oneShot;
   r.position = v.position;
   r.frame = v.startFrame;
@@ -409,7 +424,7 @@ void Audio::ReleaseDevice(Voice& v) {
 void Audio::Describe(const Voice& v, Vec3 earPos, PlayingSound& p) const {
   p.clip.assign(v.clip->name);  // into the storage already there
   p.source = v.source.get();
-  p.object.assign(v.object);
+  WritePath(v, p.object);
   p.oneShot = v.oneShot;
   p.loop = v.loop;
   p.position = v.source ? v.source->transform().position() : v.position;
@@ -428,13 +443,25 @@ void Audio::playing(std::vector<PlayingSound>& out) const {
   Vec3 earPos;
   Quat earRot;
   Ear(earPos, earRot);
+  if (out.capacity() < kListedAtOnce) out.reserve(kListedAtOnce);
   size_t n = 0;
   for (auto& v : voices_) {
     if (!v.clip || (v.owner && !v.source)) continue;
-    if (n == out.size()) out.emplace_back();
+    if (n == out.size()) {
+      // Entries dropped on an earlier call come back with their strings' storage.
+      if (spare_.empty()) {
+        out.emplace_back();
+      } else {
+        out.push_back(std::move(spare_.back()));
+        spare_.pop_back();
+      }
+    }
     Describe(v, earPos, out[n++]);
   }
-  out.resize(n);
+  while (out.size() > n) {
+    spare_.push_back(std::move(out.back()));
+    out.pop_back();
+  }
 }
 
 bool Audio::IsPlaying(std::string_view clip) const {

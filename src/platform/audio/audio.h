@@ -89,6 +89,7 @@ class Audio : public EngineService {
  private:
   struct Voice;
   struct Device;
+  static void WritePath(const Voice& v, std::string& out);
   void StartVoice(Voice v);
   float EffectiveVolume(const Voice& v, Vec3 earPos) const;
   float Walls(const Voice& v, Vec3 source, Vec3 ear, float perWall) const;
@@ -104,6 +105,7 @@ class Audio : public EngineService {
   std::map<std::string, AudioClipPtr, std::less<>> cache_;
   std::vector<AudioClipPtr> uploaded_;  // clips holding a device buffer
   std::vector<Voice> voices_;
+  mutable std::vector<PlayingSound> spare_;  // see playing(): kept so that a list refills in place
   std::vector<Ref<AudioListener>> listeners_;
   RingBuffer<PlayRecord> history_{256};  // the last starts
 };

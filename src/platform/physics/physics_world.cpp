@@ -685,7 +685,14 @@ SweepHit World::Sweep(const btConvexShape& shape, Vec3 from, Vec3 dir, float len
   SweepCallback cb(ToBt(from), ToBt(to), dir);
   cb.minUp = minUpNormal;
   cb.skipStartOverlap = false;
-  cb.accept = [&](const Rec* r) { return Blocks(r, self, layer); };
+  // One captured reference fits std::function's inline buffer: a sweep (the character's every
+  // move) allocates nothing.
+  const struct {
+    const World* world;
+    const Rec* self;
+    int layer;
+  } q{this, self, layer};
+  cb.accept = [&q](const Rec* r) { return q.world->Blocks(r, q.self, q.layer); };
   world.convexSweepTest(&shape, ToBt(from, Quat{}), ToBt(to, Quat{}), cb, 0);
   if (!cb.hasHit()) return out;
   out.hit = true;

@@ -15,6 +15,7 @@
 #include "platform/core/preferences_store.h"
 #include "platform/core/random.h"
 #include "platform/core/scene.h"
+#include "platform/input/input.h"
 #include "services/ad_mediation.h"
 #include "services/analytics_service.h"
 #include "support/alloc_count.h"
@@ -128,6 +129,25 @@ TEST_F(SteadyFrameAllocTest, TheHouseChasedAndPatrolledAllocatesNothingPerFrame)
   player->hidePlace = hides.front();
   EXPECT_EQ(Count(1200, kFrames), 0) << "patrolling";
   EXPECT_FALSE(enemy->seePlayer);
+  EXPECT_EQ(Errors() + countedErrors, 0);
+}
+
+// The player walking in circles through the house, her after him: footsteps on each floor, the
+// torch and hand swaying, the rays through the walls from a moving ear. The first ten seconds
+// fill the glyphs of the captions that come up.
+TEST_F(SteadyFrameAllocTest, TheHouseWalkedThroughAllocatesNothingPerFrame) {
+  if (kAddressSanitizer)
+    GTEST_SKIP() << "under AddressSanitizer every sequence frame is its own allocation";
+  ASSERT_NO_FATAL_FAILURE(Start("House"));
+  enemy->catchDistance = 0;
+  const Vec3 at = player->transform().position();
+  enemy->transform().SetPositionAndRotation(at + Vec3{0, -1, 3}, Euler(0, 180, 0));
+  Input& in = Input::Get();
+  in.SetAxis("Vertical", 1);
+  in.SetAxis("Mouse X", 1.5f);
+  EXPECT_EQ(Count(600, 300), 0) << "walking";
+  in.SetAxis("Vertical", 0);
+  in.SetAxis("Mouse X", 0);
   EXPECT_EQ(Errors() + countedErrors, 0);
 }
 
