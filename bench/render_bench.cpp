@@ -196,6 +196,7 @@ void Windowed(benchmark::State& state, const SceneRun& run, int qualityArg = 0) 
   Measure(
       state, run,
       [&](Renderer& r) {
+        r.presentToWindow = true;  // as the game's window loop draws
         r.Present();
         win->Swap();
       },
