@@ -484,19 +484,36 @@ void Renderer::ReleaseGpu() {
   haveFrame_ = false;
 }
 
-void Renderer::EnsureTarget(Target& t, int w, int h) {
+void Renderer::EnsureTarget(Target& t, int w, int h, bool texture) {
   if (t.fbo && w == t.w && h == t.h) return;
   if (!t.fbo) {
     glGenFramebuffers(1, &t.fbo);
-    glGenRenderbuffers(1, &t.color);
+    if (texture)
+      glGenTextures(1, &t.color);
+    else
+      glGenRenderbuffers(1, &t.color);
     glGenRenderbuffers(1, &t.depth);
+    t.texture = texture;
   }
-  glBindRenderbuffer(GL_RENDERBUFFER, t.color);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+  if (t.texture) {
+    glBindTexture(GL_TEXTURE_2D, t.color);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+  } else {
+    glBindRenderbuffer(GL_RENDERBUFFER, t.color);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+  }
   glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
   glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.color);
+  if (t.texture)
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
+  else
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.color);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depth);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
     Log::Error("render: the frame buffer is incomplete");
@@ -506,7 +523,8 @@ void Renderer::EnsureTarget(Target& t, int w, int h) {
 
 void Renderer::FreeTarget(Target& t) {
   if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
-  if (t.color) glDeleteRenderbuffers(1, &t.color);
+  if (t.color && t.texture) glDeleteTextures(1, &t.color);
+  if (t.color && !t.texture) glDeleteRenderbuffers(1, &t.color);
   if (t.depth) glDeleteRenderbuffers(1, &t.depth);
   t = {};
 }
@@ -789,7 +807,7 @@ bool Renderer::Render(int width, int height) {
   double scale = resolution.scale();
   int sw = std::clamp(static_cast<int>(std::lround(width * scale)), 1, width);
   int sh = std::clamp(static_cast<int>(std::lround(height * scale)), 1, height);
-  EnsureTarget(scene_, sw, sh);
+  EnsureTarget(scene_, sw, sh, true);
   glBindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
   glViewport(0, 0, sw, sh);
   DrawScene(width, height);
@@ -804,16 +822,12 @@ bool Renderer::Render(int width, int height) {
     EnsureTarget(frame_, width, height);
     out = frame_.fbo;
   }
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_.fbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, out);
+  glBindFramebuffer(GL_FRAMEBUFFER, out);
   glViewport(0, 0, width, height);
   // Cleared first, so the old picture is not read back in before being covered.
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
-  glBlitFramebuffer(0, 0, sw, sh, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
-                    sw == width && sh == height ? GL_NEAREST : GL_LINEAR);
-  glBindFramebuffer(GL_FRAMEBUFFER, out);
-  DrawUi(width, height);
+  DrawUi(width, height, scene_.color);
   frameW_ = width;
   frameH_ = height;
   haveFrame_ = true;
@@ -1387,7 +1401,7 @@ void Renderer::FlushUi(unsigned texture, int mode) {
   uiVerts_.clear();
 }
 
-void Renderer::DrawUi(int w, int h) {
+void Renderer::DrawUi(int w, int h, unsigned scene) {
   UIDrawList list = engine_.service<UISystem>().BuildDrawList();
   if (!overlayText.empty()) {
     if (!overlayFont_) overlayFont_ = engine_.service<UISystem>().font("DejaVuSans");
@@ -1410,12 +1424,9 @@ void Renderer::DrawUi(int w, int h) {
     list.glyphs.insert(list.glyphs.end(), layout.glyphs.begin(), layout.glyphs.end());
     list.cmds.push_back(text);
   }
-  if (list.cmds.empty()) return;
-
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
-  glEnable(GL_BLEND);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDisable(GL_BLEND);
   glUseProgram(uiProgram_);
   glUniform2f(uiScreen_, static_cast<float>(w), static_cast<float>(h));
   glUniform1i(glGetUniformLocation(uiProgram_, "uTex"), 0);
@@ -1439,6 +1450,16 @@ void Renderer::DrawUi(int w, int h) {
     curTex = tex;
     curMode = mode;
   };
+
+  // The 3D scene first, stretched over the whole screen and not blended: the interface's own
+  // program does it in the same pass as the interface (a copy of its own was dearer).
+  const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+  if (scene) {
+    quad({0, 0, fw, fh}, {0, 1}, {1, 0}, {1, 1, 1, 1});
+    FlushUi(scene, 0);
+  }
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
   for (const UIDrawCmd& cmd : list.cmds) {
     if (cmd.kind == UIDrawCmd::Kind::Quad) {

@@ -128,6 +128,7 @@ class Renderer : public EngineService {
   };
   struct Target {
     unsigned fbo = 0, color = 0, depth = 0;
+    bool texture = false;
     int w = 0, h = 0;
   };
   struct SceneLight {
@@ -175,7 +176,8 @@ class Renderer : public EngineService {
   // Draws the depth of every caster seen by scene light `light` into the shadow map and sets
   // shadowMat_; false when there is nothing to do.
   bool DrawShadowMap(int light);
-  void EnsureTarget(Target& t, int w, int h);
+  // `texture`: the colour is a texture (to be drawn from), else a render buffer.
+  void EnsureTarget(Target& t, int w, int h, bool texture = false);
   void FreeTarget(Target& t);
   int SelectLights(const Draw& d, int* picked) const;
   const GpuModel& ModelFor(const std::string& name);
@@ -196,7 +198,8 @@ class Renderer : public EngineService {
   bool InRoomSeen(Vec3 c, float r, const Mat4& viewProj) const;
   // Whether the door leaf drawn for `leaf` lies shut across the opening lo..hi.
   bool LeafShuts(const GameObject* leaf, Vec3 lo, Vec3 hi) const;
-  void DrawUi(int w, int h);
+  // The interface over the 3D scene's picture `scene` (a texture, stretched to the screen).
+  void DrawUi(int w, int h, unsigned scene);
   void FlushUi(unsigned texture, int mode);
   void PurgeUiTextures();
   long frames_ = 0;
