@@ -5,7 +5,8 @@
 //   LP_NUM_THREADS=2 taskset -c 0,1 build/release/wakehouse-bench --benchmark_filter=Render
 // WAKEHOUSE_RENDER_SCALE=1 pins the scale (what a frame at full resolution costs). Each runs at
 // the three quality presets (quality:0 Low, 1 Medium, 2 High); the house runs in each of its
-// rooms (--benchmark_filter='RenderHouse.*room:6/' for one).
+// rooms (--benchmark_filter='RenderHouse.*room:6/' for one). WAKEHOUSE_BENCH_SHOT=FILE.png writes
+// the last frame of each run there (to see what was measured).
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -16,6 +17,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/animation/timeline_player.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
@@ -23,6 +25,7 @@
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
 #include "platform/render/windowed.h"
+#include "platform/ui/button.h"
 
 namespace wh {
 namespace {
@@ -99,6 +102,7 @@ void Measure(benchmark::State& state, const SceneRun& run,
       state.counters["lights"] = r.stats().lights;
       state.counters["shadow_casters"] = r.stats().shadowCasters;
     }
+    if (const char* shot = std::getenv("WAKEHOUSE_BENCH_SHOT")) r.SaveScreenshot(shot);
     r.ReleaseGpu();
   }
   Log::SetStderr(true);
@@ -139,7 +143,20 @@ SceneRun HouseRun(int room) {
   Vec3 at = kHouseRooms[room].stand;
   return {"House",
           [](Engine& e) {
+            // Past the wake-up and its cutscene (skipped, as a player may), so that the view is
+            // the player's.
             e.RunFor(9);
+            for (TimelinePlayer* t : e.FindObjectsOfType<TimelinePlayer>())
+              if (t->isPlaying()) t->Skip();
+            e.RunFor(1);
+            // The objective's panel comes next; OK shows once its text is typed.
+            for (int i = 0; i < 40; ++i, e.RunFor(0.5f))
+              if (GameObject* ok = e.Find("HUD/MainObjectivePanel/Frame/OK");
+                  ok && ok->activeInHierarchy()) {
+                if (auto* b = ok->GetComponent<Button>()) b->Press();
+                break;
+              }
+            e.RunFor(1);
             if (GameObject* enemy = e.Find("Enemy")) enemy->SetActive(false);
           },
           [at](Engine& e, int frame) {
@@ -179,6 +196,7 @@ void Windowed(benchmark::State& state, const SceneRun& run, int qualityArg = 0) 
   Measure(
       state, run,
       [&](Renderer& r) {
+        r.presentToWindow = true;  // as the game's window loop draws
         r.Present();
         win->Swap();
       },

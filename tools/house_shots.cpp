@@ -14,12 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/animation/timeline_player.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/render/renderer.h"
 #include "platform/render/windowed.h"
+#include "platform/ui/button.h"
 
 namespace {
 
@@ -94,7 +96,20 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (quality) engine.service<wh::Renderer>().SetQuality(*quality, false);
-  for (int f = 0; f < 60 * 9 + wait; ++f) engine.Frame();  // the wake-up
+  for (int f = 0; f < 60 * 9; ++f) engine.Frame();  // the wake-up
+  // Its cutscene skipped and the objective's panel closed (OK shows once its text is typed), so
+  // that the pictures are the player's view.
+  for (wh::TimelinePlayer* t : engine.FindObjectsOfType<wh::TimelinePlayer>())
+    if (t->isPlaying()) t->Skip();
+  for (int f = 0; f < 60 * 20; ++f) {
+    engine.Frame();
+    wh::GameObject* ok = engine.Find("HUD/MainObjectivePanel/Frame/OK");
+    if (ok && ok->activeInHierarchy()) {
+      if (auto* b = ok->GetComponent<wh::Button>()) b->Press();
+      break;
+    }
+  }
+  for (int f = 0; f < 60 + wait; ++f) engine.Frame();
   wh::GameObject* player = engine.Find("Player");
   wh::GameObject* camera = engine.Find("Player/Camera");
   wh::GameObject* enemy = engine.Find("Enemy");

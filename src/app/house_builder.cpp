@@ -472,8 +472,16 @@ class Builder {
         }
       }
       room["children"] = parts;
+      // The renderer draws a walled room only while the camera is in it or sees it through an
+      // opening (the openings are below).
+      if (r.walls)
+        room["components"] = json::array(
+            {{{"type", "RenderRoom"},
+              {"center", V3((r.r.x0 + r.r.x1) / 2, y0 + (H_ - 0.2) / 2, (r.r.z0 + r.r.z1) / 2)},
+              {"size", V3(r.r.x1 - r.r.x0, H_ + 0.2, r.r.z1 - r.r.z0)}}});
       kids.push_back(room);
     }
+    kids.push_back(Openings());
     // Lintels over the openings that are not full height, and the frames round doors.
     json lintels = {{"name", "Lintels"}, {"children", json::array()}};
     for (const Opening& op : opList_) {
@@ -509,6 +517,62 @@ class Builder {
     kids.push_back(blocks);
     b["children"] = kids;
     return b;
+  }
+
+  // The openings the renderer sees rooms through: each opening in a wall (shut while its door's
+  // leaf is), and the holes in floors and ceilings the stairs pass through.
+  json Openings() {
+    json list = json::array();
+    auto add = [&](std::string name, double x0, double y0, double z0, double x1, double y1,
+                   double z1, const std::string& leaf) {
+      json c = {{"type", "RenderPortal"},
+                {"center", V3((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2)},
+                {"size", V3(x1 - x0, y1 - y0, z1 - z0)}};
+      if (!leaf.empty()) c["leaf"] = leaf;
+      list.push_back({{"name", std::move(name)}, {"components", json::array({c})}});
+    };
+    for (const Opening& op : opList_) {
+      double y0 = op.floor * H_, y1 = y0 + (op.full ? H_ - 0.25 : doorH_);
+      double c = op.line.c, d = T_ / 2 + 0.05;
+      std::string leaf;
+      if (op.src->contains("door"))
+        leaf = "Doors/" + (*op.src)["door"].value("name", std::string()) + "/Door/Leaf";
+      std::string name = "Opening" + std::to_string(op.index);
+      if (op.line.axis == 0)
+        add(name, op.at, y0, c - d, op.at + op.width, y1, c + d, leaf);
+      else
+        add(name, c - d, y0, op.at, c + d, y1, op.at + op.width, leaf);
+    }
+    // A hole is the part of a room's rect its ceiling (or floor) rects leave open, as a box.
+    auto hole = [](const Rect& r, const std::vector<Rect>& cover, Rect* out) {
+      bool any = false;
+      constexpr double kStep = 0.05;
+      for (double x = r.x0 + kStep / 2; x < r.x1; x += kStep)
+        for (double z = r.z0 + kStep / 2; z < r.z1; z += kStep) {
+          bool covered = false;
+          for (const Rect& c : cover)
+            covered = covered || (x > c.x0 && x < c.x1 && z > c.z0 && z < c.z1);
+          if (covered) continue;
+          *out = any ? Rect{std::min(out->x0, x - kStep / 2), std::min(out->z0, z - kStep / 2),
+                            std::max(out->x1, x + kStep / 2), std::max(out->z1, z + kStep / 2)}
+                     : Rect{x - kStep / 2, z - kStep / 2, x + kStep / 2, z + kStep / 2};
+          any = true;
+        }
+      return any;
+    };
+    for (const Room& r : rooms_) {
+      if (!r.walls) continue;
+      double y0 = r.floor * H_;
+      Rect h{};
+      // Inset a little so that a hole does not touch the rooms beside it.
+      if (hole(r.r, r.ceilings, &h))
+        add(r.name + "Ceiling", h.x0 + 0.05, y0 + H_ - 0.3, h.z0 + 0.05, h.x1 - 0.05, y0 + H_ + 0.1,
+            h.z1 - 0.05, "");
+      if (hole(r.r, r.floors, &h))
+        add(r.name + "Floor", h.x0 + 0.05, y0 - 0.3, h.z0 + 0.05, h.x1 - 0.05, y0 + 0.1,
+            h.z1 - 0.05, "");
+    }
+    return {{"name", "Openings"}, {"children", list}};
   }
 
   json Doors() {

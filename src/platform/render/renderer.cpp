@@ -15,6 +15,8 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/model.h"
 #include "platform/render/outline_highlight.h"
+#include "platform/render/render_portal.h"
+#include "platform/render/render_room.h"
 #include "platform/ui/font.h"
 #include "platform/ui/ui_system.h"
 
@@ -482,19 +484,36 @@ void Renderer::ReleaseGpu() {
   haveFrame_ = false;
 }
 
-void Renderer::EnsureTarget(Target& t, int w, int h) {
+void Renderer::EnsureTarget(Target& t, int w, int h, bool texture) {
   if (t.fbo && w == t.w && h == t.h) return;
   if (!t.fbo) {
     glGenFramebuffers(1, &t.fbo);
-    glGenRenderbuffers(1, &t.color);
+    if (texture)
+      glGenTextures(1, &t.color);
+    else
+      glGenRenderbuffers(1, &t.color);
     glGenRenderbuffers(1, &t.depth);
+    t.texture = texture;
   }
-  glBindRenderbuffer(GL_RENDERBUFFER, t.color);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+  if (t.texture) {
+    glBindTexture(GL_TEXTURE_2D, t.color);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+  } else {
+    glBindRenderbuffer(GL_RENDERBUFFER, t.color);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+  }
   glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
   glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.color);
+  if (t.texture)
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
+  else
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.color);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depth);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
     Log::Error("render: the frame buffer is incomplete");
@@ -504,7 +523,8 @@ void Renderer::EnsureTarget(Target& t, int w, int h) {
 
 void Renderer::FreeTarget(Target& t) {
   if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
-  if (t.color) glDeleteRenderbuffers(1, &t.color);
+  if (t.color && t.texture) glDeleteTextures(1, &t.color);
+  if (t.color && !t.texture) glDeleteRenderbuffers(1, &t.color);
   if (t.depth) glDeleteRenderbuffers(1, &t.depth);
   t = {};
 }
@@ -547,6 +567,8 @@ Renderer::GpuMesh Renderer::Upload(const MeshData& m) {
   glBindVertexArray(0);
   g.count = static_cast<int>(m.indices.size());
   g.center = (m.boundsMin + m.boundsMax) * 0.5f;
+  g.boundsMin = m.boundsMin;
+  g.boundsMax = m.boundsMax;
   g.radius = (m.boundsMax - m.boundsMin).magnitude() * 0.5f;
   return g;
 }
@@ -759,6 +781,7 @@ void Renderer::Collect(GameObject& o, const Mat4& parent, const OutlineHighlight
                 : &p.material;
       Draw d{m, &p.mesh, world, 0, outline, gm.placeholder};
       d.glow = glow;
+      d.object = &o;
       if (p.mesh.skinned && joints >= 0) {
         d.joints = joints;
         d.jointCount = static_cast<int>(gm.jointNames.size());
@@ -781,25 +804,32 @@ bool Renderer::Render(int width, int height) {
   Screen::SetSize(width, height);
   UISystem::SetScreenSize(width, height);
   if (++frames_ % 600 == 0) PurgeUiTextures();
-  EnsureTarget(frame_, width, height);
   double scale = resolution.scale();
   int sw = std::clamp(static_cast<int>(std::lround(width * scale)), 1, width);
   int sh = std::clamp(static_cast<int>(std::lround(height * scale)), 1, height);
-  Target& scene = sw == width && sh == height ? frame_ : scene_;
-  if (&scene == &scene_) EnsureTarget(scene_, sw, sh);
-  glBindFramebuffer(GL_FRAMEBUFFER, scene.fbo);
+  EnsureTarget(scene_, sw, sh, true);
+  glBindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
   glViewport(0, 0, sw, sh);
   DrawScene(width, height);
   stats_.sceneWidth = sw;
   stats_.sceneHeight = sh;
-  if (&scene == &scene_) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_.fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frame_.fbo);
-    glBlitFramebuffer(0, 0, sw, sh, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  // The finished picture in one pass at full size: the scene stretched, the interface over it,
+  // straight into the window's back buffer when presenting (a software renderer pays for every
+  // full-size pass, and a copy to the window was one more).
+  toWindow_ = presentToWindow;
+  unsigned out = 0;
+  if (!toWindow_) {
+    EnsureTarget(frame_, width, height);
+    out = frame_.fbo;
   }
-  glBindFramebuffer(GL_FRAMEBUFFER, frame_.fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, out);
   glViewport(0, 0, width, height);
-  DrawUi(width, height);
+  // Cleared first, so the old picture is not read back in before being covered.
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  DrawUi(width, height, scene_.color);
+  frameW_ = width;
+  frameH_ = height;
   haveFrame_ = true;
   return true;
 }
@@ -927,6 +957,174 @@ bool Renderer::DrawShadowMap(int light) {
   return true;
 }
 
+namespace {
+
+// The part of the screen a box covers: none when it lies wholly behind the eye, the whole
+// screen when only part of it does.
+Renderer::ScreenRect ScreenBoundsOfBox(const Mat4& viewProj, Vec3 lo, Vec3 hi) {
+  Renderer::ScreenRect r;
+  int behind = 0;
+  for (int k = 0; k < 8; ++k) {
+    Vec3 p{k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z};
+    float w = viewProj.at(3, 0) * p.x + viewProj.at(3, 1) * p.y + viewProj.at(3, 2) * p.z +
+              viewProj.at(3, 3);
+    if (w < 1e-3f) {
+      ++behind;
+      continue;
+    }
+    Vec3 c = viewProj.MulPoint(p);
+    r.x0 = std::min(r.x0, c.x / w);
+    r.x1 = std::max(r.x1, c.x / w);
+    r.y0 = std::min(r.y0, c.y / w);
+    r.y1 = std::max(r.y1, c.y / w);
+  }
+  if (behind == 8) return {};
+  return behind > 0 ? Renderer::ScreenRect{-1, -1, 1, 1} : r;
+}
+
+Renderer::ScreenRect Intersect(const Renderer::ScreenRect& a, const Renderer::ScreenRect& b) {
+  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+bool BoxesTouch(Vec3 alo, Vec3 ahi, Vec3 blo, Vec3 bhi) {
+  return alo.x <= bhi.x && blo.x <= ahi.x && alo.y <= bhi.y && blo.y <= ahi.y && alo.z <= bhi.z &&
+         blo.z <= ahi.z;
+}
+
+bool SphereTouchesBox(Vec3 c, float r, Vec3 lo, Vec3 hi) {
+  Vec3 q{std::clamp(c.x, lo.x, hi.x), std::clamp(c.y, lo.y, hi.y), std::clamp(c.z, lo.z, hi.z)};
+  return (q - c).sqrMagnitude() <= r * r;
+}
+
+float& Axis(Vec3& v, int a) {
+  return a == 0 ? v.x : a == 1 ? v.y : v.z;
+}
+
+}  // namespace
+
+bool Renderer::LeafShuts(const GameObject* leaf, Vec3 lo, Vec3 hi) const {
+  for (const Draw& d : draws_) {
+    if (d.object != leaf) continue;
+    // The leaf's world box, and its thinnest side (its thickness).
+    Vec3 llo{1e30f, 1e30f, 1e30f}, lhi{-1e30f, -1e30f, -1e30f};
+    for (int k = 0; k < 8; ++k) {
+      const Vec3 &a = d.mesh->boundsMin, &b = d.mesh->boundsMax;
+      Vec3 p = d.model.MulPoint({k & 1 ? b.x : a.x, k & 2 ? b.y : a.y, k & 4 ? b.z : a.z});
+      llo = {std::min(llo.x, p.x), std::min(llo.y, p.y), std::min(llo.z, p.z)};
+      lhi = {std::max(lhi.x, p.x), std::max(lhi.y, p.y), std::max(lhi.z, p.z)};
+    }
+    Vec3 ext = d.mesh->boundsMax - d.mesh->boundsMin;
+    float thin = std::min({d.model.MulDir({ext.x, 0, 0}).magnitude(),
+                           d.model.MulDir({0, ext.y, 0}).magnitude(),
+                           d.model.MulDir({0, 0, ext.z}).magnitude()});
+    // Across the opening the leaf must lie flat (turned open by a degree or two at most) and
+    // within the wall; along it, cover the opening up to the frame's few centimetres.
+    Vec3 size = hi - lo;
+    int across = size.x <= size.y && size.x <= size.z ? 0 : size.y <= size.z ? 1 : 2;
+    constexpr float kFrame = 0.1f, kFlat = 0.03f;
+    for (int a = 0; a < 3; ++a) {
+      float l0 = Axis(llo, a), l1 = Axis(lhi, a), p0 = Axis(lo, a), p1 = Axis(hi, a);
+      if (a == across) {
+        if (l1 - l0 > thin + kFlat || l0 < p0 - kFlat || l1 > p1 + kFlat) return false;
+      } else if (l0 > p0 + kFrame || l1 < p1 - kFrame) {
+        return false;
+      }
+    }
+    return true;
+  }
+  return false;  // a leaf not drawn shuts nothing
+}
+
+bool Renderer::SeeRooms(const Mat4& viewProj, Vec3 eye) {
+  rooms_.clear();
+  for (RenderRoom* r : engine_.FindObjectsOfType<RenderRoom>()) {
+    if (!r->enabled()) continue;
+    RoomView v;
+    r->Bounds(&v.lo, &v.hi);
+    rooms_.push_back(v);
+  }
+  struct Opening {
+    Vec3 lo, hi;
+    std::vector<int> rooms;
+    bool shut;
+  };
+  std::vector<Opening> openings;
+  for (RenderPortal* p : engine_.FindObjectsOfType<RenderPortal>()) {
+    if (!p->enabled()) continue;
+    Opening o;
+    p->Bounds(&o.lo, &o.hi);
+    // It joins the rooms it reaches into through the wall (its thin side), not those it only
+    // brushes along its edges: a doorway at the corner of a room does not open into the room
+    // round the corner.
+    Vec3 size = o.hi - o.lo;
+    int across = size.x <= size.y && size.x <= size.z ? 0 : size.y <= size.z ? 1 : 2;
+    Vec3 lo = o.lo, hi = o.hi;
+    for (int a = 0; a < 3; ++a)
+      if (a != across) {
+        float inset = std::min(0.02f, (Axis(hi, a) - Axis(lo, a)) * 0.25f);
+        Axis(lo, a) += inset;
+        Axis(hi, a) -= inset;
+      }
+    for (size_t i = 0; i < rooms_.size(); ++i)
+      if (BoxesTouch(lo, hi, rooms_[i].lo, rooms_[i].hi)) o.rooms.push_back(static_cast<int>(i));
+    o.shut = p->leaf && LeafShuts(p->leaf.get(), o.lo, o.hi);
+    if (o.rooms.size() >= 2) openings.push_back(std::move(o));
+  }
+  // From the rooms the eye is in (two where they meet), through each opening that is open and
+  // shows within the part of the screen the room is seen in, to the rooms beyond.
+  struct Step {
+    int room;
+    ScreenRect rect;
+  };
+  std::vector<Step> todo;
+  const ScreenRect whole{-1, -1, 1, 1};
+  for (size_t i = 0; i < rooms_.size(); ++i)
+    if (SphereTouchesBox(eye, 0, rooms_[i].lo, rooms_[i].hi))
+      todo.push_back({static_cast<int>(i), whole});
+  for (const Opening& o : openings)
+    if (!o.shut && SphereTouchesBox(eye, 0, o.lo, o.hi))
+      for (int r : o.rooms) todo.push_back({r, whole});
+  if (todo.empty()) return false;
+  for (const Step& s : todo) rooms_[static_cast<size_t>(s.room)].seen = whole;
+  // Each step widens where a room is seen, so this ends; the cap only bounds odd plans.
+  for (int steps = 0; !todo.empty() && steps < 512; ++steps) {
+    Step s = todo.back();
+    todo.pop_back();
+    for (const Opening& o : openings) {
+      if (o.shut || std::find(o.rooms.begin(), o.rooms.end(), s.room) == o.rooms.end()) continue;
+      ScreenRect through = Intersect(s.rect, ScreenBoundsOfBox(viewProj, o.lo, o.hi));
+      if (through.empty()) continue;
+      for (int r : o.rooms) {
+        if (r == s.room) continue;
+        ScreenRect& seen = rooms_[static_cast<size_t>(r)].seen;
+        if (!seen.empty() && seen.x0 <= through.x0 && seen.y0 <= through.y0 &&
+            seen.x1 >= through.x1 && seen.y1 >= through.y1)
+          continue;
+        seen = seen.empty()
+                   ? through
+                   : ScreenRect{std::min(seen.x0, through.x0), std::min(seen.y0, through.y0),
+                                std::max(seen.x1, through.x1), std::max(seen.y1, through.y1)};
+        todo.push_back({r, through});
+      }
+    }
+  }
+  for (const RoomView& r : rooms_) stats_.roomsSeen += r.seen.empty() ? 0 : 1;
+  return true;
+}
+
+bool Renderer::InRoomSeen(Vec3 c, float r, const Mat4& viewProj) const {
+  bool inAny = false;
+  std::optional<ScreenRect> shows;
+  for (const RoomView& room : rooms_) {
+    if (!SphereTouchesBox(c, r, room.lo, room.hi)) continue;
+    inAny = true;
+    if (room.seen.empty()) continue;
+    if (!shows) shows = ScreenBoundsOfBox(viewProj, c - Vec3{r, r, r}, c + Vec3{r, r, r});
+    if (!Intersect(room.seen, *shows).empty()) return true;
+  }
+  return !inAny;
+}
+
 void Renderer::DrawScene(int w, int h) {
   Camera* cam = Camera::main();
   Vec3 camPos = cam ? cam->transform().position() : Vec3{};
@@ -1016,7 +1214,11 @@ void Renderer::DrawScene(int w, int h) {
   glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
   clear();
 
-  // Cull against the view frustum, then draw front to back so hidden pixels are skipped early.
+  // Cull against the view frustum, beyond the fog (where everything is the fog's colour, as the
+  // cleared background is) and in rooms the camera does not see; then draw front to back so
+  // hidden pixels are skipped early.
+  const bool byRoom = SeeRooms(viewProj, camPos);
+  const float fogEnd = cam->fog ? std::max(cam->fogEnd, nearZ) : farZ;
   float tanY = std::tan(fov * 0.5f * kDeg2Rad), tanX = tanY * aspect;
   float cy = 1 / std::sqrt(1 + tanY * tanY), sy = tanY * cy;
   float cx = 1 / std::sqrt(1 + tanX * tanX), sx = tanX * cx;
@@ -1024,8 +1226,9 @@ void Renderer::DrawScene(int w, int h) {
   for (auto& d : draws_) {
     Vec3 vc = view.MulPoint(d.model.MulPoint(d.mesh->center));
     float r = d.mesh->radius * MaxScale(d.model) + (d.outline ? d.outline->width : 0.f);
-    bool out = vc.z + r < nearZ || vc.z - r > farZ || std::fabs(vc.x) * cx - vc.z * sx > r ||
-               std::fabs(vc.y) * cy - vc.z * sy > r;
+    bool out = vc.z + r < nearZ || vc.z - r > farZ || vc.z - r > fogEnd ||
+               std::fabs(vc.x) * cx - vc.z * sx > r || std::fabs(vc.y) * cy - vc.z * sy > r ||
+               (byRoom && !InRoomSeen(d.model.MulPoint(d.mesh->center), r, viewProj));
     if (out) {
       ++stats_.meshesCulled;
       continue;
@@ -1198,7 +1401,7 @@ void Renderer::FlushUi(unsigned texture, int mode) {
   uiVerts_.clear();
 }
 
-void Renderer::DrawUi(int w, int h) {
+void Renderer::DrawUi(int w, int h, unsigned scene) {
   UIDrawList list = engine_.service<UISystem>().BuildDrawList();
   if (!overlayText.empty()) {
     if (!overlayFont_) overlayFont_ = engine_.service<UISystem>().font("DejaVuSans");
@@ -1221,12 +1424,9 @@ void Renderer::DrawUi(int w, int h) {
     list.glyphs.insert(list.glyphs.end(), layout.glyphs.begin(), layout.glyphs.end());
     list.cmds.push_back(text);
   }
-  if (list.cmds.empty()) return;
-
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
-  glEnable(GL_BLEND);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDisable(GL_BLEND);
   glUseProgram(uiProgram_);
   glUniform2f(uiScreen_, static_cast<float>(w), static_cast<float>(h));
   glUniform1i(glGetUniformLocation(uiProgram_, "uTex"), 0);
@@ -1250,6 +1450,16 @@ void Renderer::DrawUi(int w, int h) {
     curTex = tex;
     curMode = mode;
   };
+
+  // The 3D scene first, stretched over the whole screen and not blended: the interface's own
+  // program does it in the same pass as the interface (a copy of its own was dearer).
+  const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+  if (scene) {
+    quad({0, 0, fw, fh}, {0, 1}, {1, 0}, {1, 1, 1, 1});
+    FlushUi(scene, 0);
+  }
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
   for (const UIDrawCmd& cmd : list.cmds) {
     if (cmd.kind == UIDrawCmd::Kind::Quad) {
@@ -1321,7 +1531,7 @@ void Renderer::PurgeUiTextures() {
 }
 
 void Renderer::Present() {
-  if (!haveFrame_) return;
+  if (!haveFrame_ || toWindow_) return;  // drawn there already
   glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_.fbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glBlitFramebuffer(0, 0, frame_.w, frame_.h, 0, 0, frame_.w, frame_.h, GL_COLOR_BUFFER_BIT,
@@ -1332,6 +1542,14 @@ void Renderer::Present() {
 Bitmap Renderer::ReadPixels() {
   Bitmap b;
   if (!haveFrame_) return b;
+  if (toWindow_) {
+    // The window's buffer is gone after the swap: the same frame again, offscreen.
+    bool keep = presentToWindow;
+    presentToWindow = false;
+    bool ok = Render(frameW_, frameH_);
+    presentToWindow = keep;
+    if (!ok) return b;
+  }
   const int fw = frame_.w, fh = frame_.h;
   b.width = fw;
   b.height = fh;

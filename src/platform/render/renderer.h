@@ -50,11 +50,13 @@ class Renderer : public EngineService {
   // Draws one frame of width x height into the renderer's framebuffer. False (with one error
   // line) when there is no usable GL context.
   bool Render(int width, int height);
-  // Copies the last frame to the window's framebuffer.
+  // Copies the last frame to the window's framebuffer. While `presentToWindow` is set, frames are
+  // drawn straight into the window's back buffer and this does nothing.
   void Present();
   bool presentToWindow = false;
 
-  // The last frame, rows from the top; empty before the first frame.
+  // The last frame, rows from the top; empty before the first frame. (One drawn into the window
+  // is drawn again offscreen: the window's buffer is not kept after the swap.)
   Bitmap ReadPixels();
   // Writes the last frame as a PNG; false with one error line when it cannot.
   bool SaveScreenshot(const std::string& path);
@@ -75,7 +77,8 @@ class Renderer : public EngineService {
   struct Stats {
     int drawCalls = 0;
     int meshesDrawn = 0;
-    int meshesCulled = 0;
+    int meshesCulled = 0;   // outside the view, beyond the fog, or in a room not seen
+    int roomsSeen = 0;      // rooms (RenderRoom) drawn; 0 when the camera is in none
     int lights = 0;         // lights of the scene this frame
     int shadowCasters = 0;  // draws into the torch's shadow map
     int objectLights = 0;   // lights summed over the objects drawn (each object gets its own)
@@ -83,6 +86,12 @@ class Renderer : public EngineService {
     int sceneWidth = 0, sceneHeight = 0;  // the size the 3D scene was drawn at
   };
   const Stats& stats() const { return stats_; }
+
+  // A part of the screen, x and y from -1 to 1; empty while x0 > x1.
+  struct ScreenRect {
+    float x0 = 1, y0 = 1, x1 = -1, y1 = -1;
+    bool empty() const { return x0 > x1 || y0 > y1; }
+  };
 
   // Mipmap levels the GL holds for a scene texture ("plaster", a file name); 0 when it was
   // never drawn.
@@ -95,7 +104,7 @@ class Renderer : public EngineService {
   struct GpuMesh {
     unsigned vao = 0, vbo = 0, ebo = 0, skinVbo = 0;
     int count = 0;
-    Vec3 center;
+    Vec3 center, boundsMin, boundsMax;
     float radius = 0;
     bool skinned = false;
   };
@@ -119,6 +128,7 @@ class Renderer : public EngineService {
   };
   struct Target {
     unsigned fbo = 0, color = 0, depth = 0;
+    bool texture = false;
     int w = 0, h = 0;
   };
   struct SceneLight {
@@ -139,6 +149,11 @@ class Renderer : public EngineService {
     int joints = -1;  // first of the draw's bone matrices in jointData_, -1 when not skinned
     int jointCount = 0;
     float glow = 1;
+    const GameObject* object = nullptr;
+  };
+  struct RoomView {
+    Vec3 lo, hi;
+    ScreenRect seen;  // where the room shows through the openings this frame
   };
 
   // A shader program and where its uniforms are (-1 for those it does not have).
@@ -161,7 +176,8 @@ class Renderer : public EngineService {
   // Draws the depth of every caster seen by scene light `light` into the shadow map and sets
   // shadowMat_; false when there is nothing to do.
   bool DrawShadowMap(int light);
-  void EnsureTarget(Target& t, int w, int h);
+  // `texture`: the colour is a texture (to be drawn from), else a render buffer.
+  void EnsureTarget(Target& t, int w, int h, bool texture = false);
   void FreeTarget(Target& t);
   int SelectLights(const Draw& d, int* picked) const;
   const GpuModel& ModelFor(const std::string& name);
@@ -175,7 +191,15 @@ class Renderer : public EngineService {
   void Collect(GameObject& o, const Mat4& parent, const class OutlineHighlight* outline, float glow,
                std::vector<Draw>& draws);
   void DrawScene(int w, int h);
-  void DrawUi(int w, int h);
+  // Which rooms the camera at `eye` sees, and where on the screen, into rooms_; false (draw
+  // everything) when the scene has no rooms or the camera is in none.
+  bool SeeRooms(const Mat4& viewProj, Vec3 eye);
+  // Whether the sphere lies in a room seen (or in no room at all) and shows where it is seen.
+  bool InRoomSeen(Vec3 c, float r, const Mat4& viewProj) const;
+  // Whether the door leaf drawn for `leaf` lies shut across the opening lo..hi.
+  bool LeafShuts(const GameObject* leaf, Vec3 lo, Vec3 hi) const;
+  // The interface over the 3D scene's picture `scene` (a texture, stretched to the screen).
+  void DrawUi(int w, int h, unsigned scene);
   void FlushUi(unsigned texture, int mode);
   void PurgeUiTextures();
   long frames_ = 0;
@@ -192,8 +216,10 @@ class Renderer : public EngineService {
   Mat4 shadowMat_;
   int shadowLight_ = -1;  // index into lights_ of the light with a shadow this frame
   long frameCount_ = 0;
-  Target frame_;  // the finished picture at full size
-  Target scene_;  // the 3D scene when drawn smaller
+  Target frame_;           // the finished picture at full size, when not drawn into the window
+  Target scene_;           // the 3D scene, at the resolution scale
+  bool toWindow_ = false;  // the last frame went to the window's back buffer
+  int frameW_ = 0, frameH_ = 0;
   bool haveFrame_ = false;
   unsigned uiVao_ = 0, uiVbo_ = 0, whiteTex_ = 0, placeholderTex_ = 0;
   int uiMode_ = -1, uiScreen_ = -1;
@@ -210,6 +236,7 @@ class Renderer : public EngineService {
   std::vector<float> uiVerts_;
   std::vector<Draw> draws_;
   std::vector<SceneLight> lights_;
+  std::vector<RoomView> rooms_;
   std::shared_ptr<Font> overlayFont_;
   Stats stats_;
 };

@@ -11,8 +11,9 @@ namespace wh {
 
 class ResolutionScale {
  public:
-  // The steps the automatic scale moves between, sharpest first.
-  static constexpr std::array<double, 5> kLevels{1.0, 0.85, 0.7, 0.6, 0.5};
+  // The steps the automatic scale moves between, sharpest first. The last is for two busy cores:
+  // the house's dark, fogged rooms stay legible at 0.4, and the interface is drawn apart.
+  static constexpr std::array<double, 6> kLevels{1.0, 0.85, 0.7, 0.6, 0.5, 0.4};
 
   // Seconds of work one frame may take (drawing included, waiting for the next frame not).
   double budget = 1.0 / 60;

@@ -16,6 +16,8 @@
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/outline_highlight.h"
+#include "platform/render/render_portal.h"
+#include "platform/render/render_room.h"
 #include "platform/render/renderer.h"
 #include "platform/render/windowed.h"
 #include "support/engine_fixture.h"
@@ -217,6 +219,143 @@ TEST_F(RenderTest, ObjectsOutsideTheViewAreCulledAndTheRestDrawn) {
   EXPECT_EQ(renderer().stats().meshesDrawn, 2);
   EXPECT_EQ(renderer().stats().meshesCulled, 3);
   EXPECT_GT(b.At(kW / 2, kH / 2).x, 0.9f);  // what is drawn still shows
+}
+
+// Two rooms, A (z 0..4) and B (z 4..8), with a doorway in the wall between them and a door leaf
+// on a hinge in it; a red box stands in B, a lamp lights it. What is drawn by rooms must look
+// exactly like what is drawn without them, wherever the camera is and however the door stands;
+// only the work differs.
+class RoomCullingTest : public RenderTest {
+ protected:
+  void Stage() {
+    GameObject* cam = Make("Cam");
+    cam->tag = "MainCamera";
+    cam->AddComponent<Camera>()->backgroundColor = {0, 0, 0, 1};
+    Light* amb = Make("Amb")->AddComponent<Light>();
+    amb->type = LightType::Ambient;
+    amb->intensity = 0.3f;
+    Light* lamp = Make("Lamp")->AddComponent<Light>();
+    lamp->transform().SetLocalPosition({0, 2, 6});
+    lamp->range = 5;
+    lamp->intensity = 2;
+    auto block = [&](const std::string& name, Vec3 lo, Vec3 hi) {
+      MeshRenderer* b = Box(name, (lo + hi) * 0.5f);
+      b->transform().SetLocalScale(hi - lo);
+    };
+    block("WallL", {-2, 0, 3.9f}, {-0.5f, 3, 4.1f});
+    block("WallR", {0.5f, 0, 3.9f}, {2, 3, 4.1f});
+    block("Lintel", {-0.5f, 2.2f, 3.9f}, {0.5f, 3, 4.1f});
+    block("FloorA", {-2, -0.1f, 0}, {2, 0, 4});
+    block("FloorB", {-2, -0.1f, 4}, {2, 0, 8});
+    Box("RedBox", {0, 0.8f, 6.5f}, {1, 0, 0, 1})->transform().SetLocalScale({0.8f, 0.8f, 0.8f});
+    hinge = Make("Hinge");
+    hinge->transform.SetLocalPosition({-0.48f, 0, 4});
+    leaf = Make("Leaf", hinge);
+    leaf->transform.SetLocalPosition({0.48f, 1.1f, 0});
+    leaf->transform.SetLocalScale({0.96f, 2.2f, 0.06f});
+    leaf->AddComponent<MeshRenderer>()->material.color = {0.4f, 0.3f, 0.2f, 1};
+    for (auto [name, z] : {std::pair{"RoomA", 2.f}, {"RoomB", 6.f}}) {
+      auto* r = Make(name)->AddComponent<RenderRoom>();
+      r->center = {0, 1.4f, z};
+      r->size = {4, 3.2f, 4};
+      rooms.push_back(r);
+    }
+    auto* door = Make("Doorway")->AddComponent<RenderPortal>();
+    door->center = {0, 1.1f, 4};
+    door->size = {1, 2.2f, 0.3f};
+    door->leaf = Ref<GameObject>(leaf);
+  }
+  // The picture with the rooms and without them, from the camera at `eye` turned by `yaw`.
+  std::pair<Bitmap, Bitmap> Both(Vec3 eye, float yaw) {
+    GameObject* cam = engine->Find("Cam");
+    cam->transform.SetLocalPosition(eye);
+    cam->transform.SetLocalEulerAngles({0, yaw, 0});
+    for (RenderRoom* r : rooms) r->SetEnabled(true);
+    Bitmap with = Draw();
+    withStats = renderer().stats();
+    for (RenderRoom* r : rooms) r->SetEnabled(false);
+    Bitmap without = Draw();
+    withoutStats = renderer().stats();
+    for (RenderRoom* r : rooms) r->SetEnabled(true);
+    return {with, without};
+  }
+
+  GameObject* hinge = nullptr;
+  GameObject* leaf = nullptr;
+  std::vector<RenderRoom*> rooms;
+  Renderer::Stats withStats, withoutStats;
+};
+
+int Differing(const Bitmap& a, const Bitmap& b) {
+  int n = 0;
+  for (size_t i = 0; i < a.rgba.size(); ++i) n += a.rgba[i] != b.rgba[i] ? 1 : 0;
+  return n;
+}
+
+TEST_F(RoomCullingTest, RoomsBehindAShutDoorAreNotDrawnAndThePictureNeverChanges) {
+  Stage();
+  struct Case {
+    const char* what;
+    float doorAngle;  // the hinge's turn: 0 shut
+    Vec3 eye;
+    float yaw;
+    int roomsSeen;   // 0: the camera is in no room, all is drawn
+    bool leavesOut;  // the rooms leave out something in view (else the view alone decides)
+  };
+  const Case cases[] = {
+      {"shut, looking at the door", 0, {0, 1.5f, 1}, 0, 1, true},
+      {"ajar by a degree: still shut", 1, {0, 1.5f, 1}, 0, 1, true},
+      {"open, looking through", 90, {0, 1.5f, 1}, 0, 2, false},
+      {"half open, looking through", 40, {0, 1.5f, 1}, 0, 2, false},
+      {"open, looking away", 90, {0, 1.5f, 1}, 180, 1, false},
+      {"open, the doorway off to the side", 90, {-1.5f, 1.5f, 3.5f}, 270, 1, false},
+      {"shut, standing in room B", 0, {0, 1.5f, 7.5f}, 180, 1, false},
+      {"shut, the camera in no room", 0, {0, 1.5f, -1}, 0, 0, false},
+      {"open, standing in the doorway", 90, {0, 1.5f, 4}, 0, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    hinge->transform.SetLocalEulerAngles({0, c.doorAngle, 0});
+    auto [with, without] = Both(c.eye, c.yaw);
+    EXPECT_EQ(Differing(with, without), 0);
+    EXPECT_EQ(withStats.roomsSeen, c.roomsSeen);
+    EXPECT_EQ(withoutStats.roomsSeen, 0);
+    int skipped = withStats.meshesCulled - withoutStats.meshesCulled;
+    EXPECT_EQ(skipped > 0, c.leavesOut) << skipped;
+  }
+  // Through the open door the red box is there to see (the comparison above is not of two
+  // black pictures).
+  hinge->transform.SetLocalEulerAngles({0, 90, 0});
+  auto [with, without] = Both({0, 1.5f, 1}, 0);
+  EXPECT_GT(Count(with, 0, 0, kW, kH, [](Color c) { return c.x > 0.3f && c.y < 0.1f; }), 100);
+}
+
+TEST_F(RoomCullingTest, WhatLiesInNoRoomAndWhatTheFogHidesFullyAreDecidedAlone) {
+  Stage();
+  // In no room: drawn from anywhere it is in view, even behind the shut door.
+  Box("Outside", {0, 1, 12}, {0, 1, 0, 1})->material.emission = {0, 1, 0, 1};
+  hinge->transform.SetLocalEulerAngles({0, 0, 0});
+  auto [with, without] = Both({0, 1.5f, 1}, 0);
+  EXPECT_EQ(Differing(with, without), 0);
+  // Only the red box is left out: room B's floor reaches into room A.
+  EXPECT_EQ(withStats.meshesDrawn, withoutStats.meshesDrawn - 1);
+  // Wholly beyond the fog's end a thing would be the fog's colour, as the cleared background
+  // is: it is not drawn.
+  Camera* cam = engine->Find("Cam")->GetComponent<Camera>();
+  cam->fog = true;
+  cam->fogColor = {0.1f, 0.1f, 0.3f, 1};
+  cam->fogStart = 2;
+  cam->fogEnd = 9;
+  hinge->transform.SetLocalEulerAngles({0, 90, 0});
+  Bitmap fogged = Both({0, 1.5f, 1}, 0).first;
+  EXPECT_EQ(withStats.meshesCulled - withoutStats.meshesCulled, 0);
+  EXPECT_EQ(withStats.meshesDrawn, withoutStats.meshesDrawn);
+  int culledByFog = withStats.meshesCulled;
+  cam->fogEnd = 30;
+  Bitmap clear = Both({0, 1.5f, 1}, 0).first;
+  EXPECT_EQ(withStats.meshesCulled, culledByFog - 1);  // the green box is drawn again
+  EXPECT_GT(Count(clear, 0, 0, kW, kH, [](Color c) { return c.y > 0.3f && c.x < 0.2f; }), 4);
+  EXPECT_EQ(Count(fogged, 0, 0, kW, kH, [](Color c) { return c.y > 0.3f && c.x < 0.2f; }), 0);
 }
 
 TEST_F(RenderTest, SceneTexturesHaveMipmaps) {
