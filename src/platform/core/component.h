@@ -1,8 +1,11 @@
 #pragma once
 // Script components: units of code attached to scene objects, driven by the engine's lifecycle.
+#include <cstddef>
+#include <new>
 #include <string>
 #include <string_view>
 
+#include "platform/core/component_pool.h"
 #include "platform/core/game_object.h"
 #include "platform/core/object.h"
 #include "platform/core/sequence.h"
@@ -18,6 +21,18 @@ class StateHasher;
 class Component : public Object {
  public:
   ~Component() override;
+
+  // Components of like size share blocks, in creation order (see component_pool.h).
+  static void* operator new(std::size_t size) { return component_pool::Allocate(size); }
+  static void operator delete(void* p, std::size_t size) noexcept {
+    component_pool::Release(p, size);
+  }
+  static void* operator new(std::size_t size, std::align_val_t al) {
+    return ::operator new(size, al);
+  }
+  static void operator delete(void* p, std::size_t, std::align_val_t al) noexcept {
+    ::operator delete(p, al);
+  }
 
   GameObject* gameObject() const { return owner_; }
   Transform& transform() const { return owner_->transform; }

@@ -129,8 +129,16 @@ void Engine::Frame(float unscaledDt) {
       }
     }
   }
-  for (Component* c : runList_) {
-    if (!c->started_ || skip(c)) continue;
+  // Components are reached through pointers, so over a large list each one's line is fetched
+  // some entries ahead instead of waited for. With every entry started, its flag needs no read.
+  constexpr size_t kAhead = 8;
+  const bool allStarted = !unstarted_;
+  Component* const* list = runList_.data();
+  const size_t count = runList_.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count) __builtin_prefetch(list[i + kAhead]);
+    Component* c = list[i];
+    if ((!allStarted && !c->started_) || skip(c)) continue;
     try {
       c->Update();
     } catch (...) {
