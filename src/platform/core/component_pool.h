@@ -1,7 +1,8 @@
 #pragma once
-// Storage for components: slots by size class carved from large blocks, so that the components
-// of a level sit side by side in creation order and a frame's Update sweep walks memory in order
-// instead of touching a fresh cache line far from the last for each one.
+// Storage for components: the standard library's pool resource, slots by size class in large
+// blocks, so that the components of a level sit side by side in creation order and a frame's
+// Update sweep walks memory in order instead of touching a fresh cache line far from the last for
+// each one.
 #include <cstddef>
 
 namespace wh::component_pool {

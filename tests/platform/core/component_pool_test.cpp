@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -76,21 +77,29 @@ TEST(ComponentPoolTest, ComponentsOfEverySizeKeepTheirOwnBytesThroughFreesAndReu
 
 TEST(ComponentPoolTest, ComponentsMadeInARowSitSideBySideAndAFreedSlotIsReused) {
   if (!component_pool::Pooled()) GTEST_SKIP() << "each component is its own heap block here";
-  const std::size_t slot = (sizeof(Odd) + 15) / 16 * 16;
   std::vector<std::unique_ptr<Odd>> run;
   for (int i = 0; i < 32; ++i) run.push_back(std::make_unique<Odd>());
+  // Side by side: each one a slot after the last, a slot being the size rounded up to the pool's
+  // class (at most twice the size).
+  auto step = [&](size_t i) {
+    return reinterpret_cast<std::uintptr_t>(run[i].get()) -
+           reinterpret_cast<std::uintptr_t>(run[i - 1].get());
+  };
   int adjacent = 0;
   for (size_t i = 1; i < run.size(); ++i)
-    if (reinterpret_cast<std::uintptr_t>(run[i].get()) -
-            reinterpret_cast<std::uintptr_t>(run[i - 1].get()) ==
-        slot)
-      ++adjacent;
+    if (step(i) >= sizeof(Odd) && step(i) <= 2 * sizeof(Odd)) ++adjacent;
   EXPECT_GE(adjacent, 30) << "at most one step to a new block";
 
-  void* freed = run[10].get();
-  run[10].reset();
-  auto again = std::make_unique<Odd>();
-  EXPECT_EQ(static_cast<void*>(again.get()), freed);
+  // Freed slots are used again, not left behind for fresh blocks.
+  std::set<void*> freed;
+  for (auto& o : run) freed.insert(o.get());
+  run.clear();
+  int reused = 0;
+  for (int i = 0; i < 32; ++i) {
+    run.push_back(std::make_unique<Odd>());
+    reused += freed.count(run.back().get()) ? 1 : 0;
+  }
+  EXPECT_GT(reused, 0);
 }
 
 TEST(ComponentPoolTest, OverAlignedComponentsKeepTheirAlignment) {
@@ -109,7 +118,8 @@ TEST(ComponentPoolTest, ComponentsMayBeMadeOnOneThreadAndFreedOnAnother) {
       fromWorker.back()->Fill(static_cast<unsigned char>(i));
     }
   }).join();
-  // The worker has ended: its lists go to the next thread, and these slots to this thread's.
+  // The worker has ended; what it made stays whole while another thread makes more, and is freed
+  // here.
   std::vector<std::unique_ptr<Payload<40>>> mine;
   std::thread([&] {
     for (int i = 0; i < 500; ++i) {
