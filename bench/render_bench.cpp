@@ -72,8 +72,9 @@ void Measure(benchmark::State& state, const SceneRun& run,
       auto t0 = std::chrono::steady_clock::now();
       r.Render(kW, kH);
       glFinish();
-      r.resolution.Update(
-          std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+      if (!r.stats().sceneCovered)
+        r.resolution.Update(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
     std::vector<double> times;
     int frame = 0;
@@ -86,7 +87,7 @@ void Measure(benchmark::State& state, const SceneRun& run,
       present(r);
       glFinish();
       double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-      r.resolution.Update(s);
+      if (!r.stats().sceneCovered) r.resolution.Update(s);
       state.SetIterationTime(s);
       times.push_back(s);
     }
