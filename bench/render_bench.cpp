@@ -5,8 +5,8 @@
 //   LP_NUM_THREADS=2 taskset -c 0,1 build/release/wakehouse-bench --benchmark_filter=Render
 // WAKEHOUSE_RENDER_SCALE=1 pins the scale (what a frame at full resolution costs). Each runs at
 // the three quality presets (quality:0 Low, 1 Medium, 2 High); the house runs in each of its
-// rooms (--benchmark_filter='RenderHouse.*room:6/' for one). WAKEHOUSE_BENCH_SHOT=FILE.png writes
-// the last frame of each run there (to see what was measured).
+// rooms (--benchmark_filter='RenderHouseWindowed/room:6/' for one). WAKEHOUSE_BENCH_SHOT=FILE.png
+// writes the last frame of each run there (to see what was measured).
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -26,6 +26,9 @@
 #include "platform/render/window.h"
 #include "platform/render/windowed.h"
 #include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
+#include "platform/ui/ui_builder.h"
 
 namespace wh {
 namespace {
@@ -69,8 +72,9 @@ void Measure(benchmark::State& state, const SceneRun& run,
       auto t0 = std::chrono::steady_clock::now();
       r.Render(kW, kH);
       glFinish();
-      r.resolution.Update(
-          std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+      if (!r.stats().sceneCovered)
+        r.resolution.Update(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
     std::vector<double> times;
     int frame = 0;
@@ -83,7 +87,7 @@ void Measure(benchmark::State& state, const SceneRun& run,
       present(r);
       glFinish();
       double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-      r.resolution.Update(s);
+      if (!r.stats().sceneCovered) r.resolution.Update(s);
       state.SetIterationTime(s);
       times.push_back(s);
     }
@@ -99,6 +103,7 @@ void Measure(benchmark::State& state, const SceneRun& run,
       state.counters["fps_median"] = 1.0 / at(0.5);
       state.counters["scale"] = r.resolution.scale();
       state.counters["draws"] = r.stats().drawCalls;
+      state.counters["meshes"] = r.stats().meshesDrawn;
       state.counters["lights"] = r.stats().lights;
       state.counters["shadow_casters"] = r.stats().shadowCasters;
     }
@@ -219,6 +224,25 @@ void BM_RenderHouseWindowed(benchmark::State& s) {
   s.SetLabel(kHouseRooms[s.range(0)].name);
   Windowed(s, HouseRun(static_cast<int>(s.range(0))), 1);
 }
+// The Hall under an opaque panel over the whole screen (a menu's backdrop, a full-screen ad):
+// what is left of a frame is the interface.
+void BM_RenderHouseUnderAPanelWindowed(benchmark::State& s) {
+  SceneRun run = HouseRun(1);
+  run.setUp = [base = run.setUp](Engine& e) {
+    base(e);
+    GameObject* panel = e.CreateObject("BenchPanel");
+    panel->AddComponent<Canvas>()->sortingOrder = 30000;
+    PlaceRect(panel, {0, 0}, {1, 1});
+    panel->AddComponent<Image>()->color = {0.08f, 0.08f, 0.12f, 1};
+  };
+  Windowed(s, run);
+}
+BENCHMARK(BM_RenderHouseUnderAPanelWindowed)
+    ->ArgName("quality")
+    ->DenseRange(0, 2)
+    ->UseManualTime()
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderHouseWindowed)
     ->ArgNames({"room", "quality"})
     ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(kHouseRooms) - 1, 1), {0, 1, 2}})

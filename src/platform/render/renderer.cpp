@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <span>
 
 #include "platform/bridge/screen.h"
 #include "platform/core/paths.h"
@@ -797,6 +798,18 @@ void Renderer::OnRender() {
   if (presentToWindow) Present();
 }
 
+namespace {
+// Whether a plain opaque quad of the interface hides every pixel of a w x h screen.
+bool CoversScreen(const UIDrawList& list, int w, int h) {
+  for (const UIDrawCmd& c : list.cmds)
+    if (c.kind == UIDrawCmd::Kind::Quad && !c.sprite && c.color.w >= 1 && c.rect.x <= 0 &&
+        c.rect.y <= 0 && c.rect.x + c.rect.width >= static_cast<float>(w) &&
+        c.rect.y + c.rect.height >= static_cast<float>(h))
+      return true;
+  return false;
+}
+}  // namespace
+
 bool Renderer::Render(int width, int height) {
   if (width <= 0 || height <= 0 || !InitGpu()) return false;
   stats_ = {};
@@ -807,10 +820,16 @@ bool Renderer::Render(int width, int height) {
   double scale = resolution.scale();
   int sw = std::clamp(static_cast<int>(std::lround(width * scale)), 1, width);
   int sh = std::clamp(static_cast<int>(std::lround(height * scale)), 1, height);
-  EnsureTarget(scene_, sw, sh, true);
-  glBindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
-  glViewport(0, 0, sw, sh);
-  DrawScene(width, height);
+  // The interface first: while an opaque panel covers the whole screen (a menu's backdrop, a
+  // full-screen ad) the 3D scene under it is not drawn at all.
+  UIDrawList list = engine_.service<UISystem>().BuildDrawList();
+  stats_.sceneCovered = CoversScreen(list, width, height);
+  if (!stats_.sceneCovered) {
+    EnsureTarget(scene_, sw, sh, true);
+    glBindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
+    glViewport(0, 0, sw, sh);
+    DrawScene(width, height);
+  }
   stats_.sceneWidth = sw;
   stats_.sceneHeight = sh;
   // The finished picture in one pass at full size: the scene stretched, the interface over it,
@@ -827,7 +846,7 @@ bool Renderer::Render(int width, int height) {
   // Cleared first, so the old picture is not read back in before being covered.
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
-  DrawUi(width, height, scene_.color);
+  DrawUi(width, height, stats_.sceneCovered ? 0u : scene_.color, list);
   frameW_ = width;
   frameH_ = height;
   haveFrame_ = true;
@@ -982,6 +1001,18 @@ Renderer::ScreenRect ScreenBoundsOfBox(const Mat4& viewProj, Vec3 lo, Vec3 hi) {
   return behind > 0 ? Renderer::ScreenRect{-1, -1, 1, 1} : r;
 }
 
+// Every component of type T on active objects, into `out` (kept by the caller, so that its
+// storage is reused from frame to frame).
+template <class T>
+void GatherActiveOfType(const Engine& e, std::vector<T*>& out) {
+  out.clear();
+  e.ForEachObject([&out](GameObject& o) {
+    if (!o.activeInHierarchy()) return;
+    for (const auto& c : o.components())
+      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+  });
+}
+
 Renderer::ScreenRect Intersect(const Renderer::ScreenRect& a, const Renderer::ScreenRect& b) {
   return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
 }
@@ -1037,21 +1068,20 @@ bool Renderer::LeafShuts(const GameObject* leaf, Vec3 lo, Vec3 hi) const {
 
 bool Renderer::SeeRooms(const Mat4& viewProj, Vec3 eye) {
   rooms_.clear();
-  for (RenderRoom* r : engine_.FindObjectsOfType<RenderRoom>()) {
+  GatherActiveOfType(engine_, roomList_);
+  for (RenderRoom* r : roomList_) {
     if (!r->enabled()) continue;
     RoomView v;
     r->Bounds(&v.lo, &v.hi);
     rooms_.push_back(v);
   }
-  struct Opening {
-    Vec3 lo, hi;
-    std::vector<int> rooms;
-    bool shut;
-  };
-  std::vector<Opening> openings;
-  for (RenderPortal* p : engine_.FindObjectsOfType<RenderPortal>()) {
+  openingCount_ = 0;
+  GatherActiveOfType(engine_, portalList_);
+  for (RenderPortal* p : portalList_) {
     if (!p->enabled()) continue;
-    Opening o;
+    if (openingCount_ == openings_.size()) openings_.emplace_back();
+    Opening& o = openings_[openingCount_];
+    o.rooms.clear();
     p->Bounds(&o.lo, &o.hi);
     // It joins the rooms it reaches into through the wall (its thin side), not those it only
     // brushes along its edges: a doorway at the corner of a room does not open into the room
@@ -1068,15 +1098,13 @@ bool Renderer::SeeRooms(const Mat4& viewProj, Vec3 eye) {
     for (size_t i = 0; i < rooms_.size(); ++i)
       if (BoxesTouch(lo, hi, rooms_[i].lo, rooms_[i].hi)) o.rooms.push_back(static_cast<int>(i));
     o.shut = p->leaf && LeafShuts(p->leaf.get(), o.lo, o.hi);
-    if (o.rooms.size() >= 2) openings.push_back(std::move(o));
+    if (o.rooms.size() >= 2) ++openingCount_;
   }
+  const auto openings = std::span<const Opening>(openings_.data(), openingCount_);
   // From the rooms the eye is in (two where they meet), through each opening that is open and
   // shows within the part of the screen the room is seen in, to the rooms beyond.
-  struct Step {
-    int room;
-    ScreenRect rect;
-  };
-  std::vector<Step> todo;
+  std::vector<RoomStep>& todo = roomSteps_;
+  todo.clear();
   const ScreenRect whole{-1, -1, 1, 1};
   for (size_t i = 0; i < rooms_.size(); ++i)
     if (SphereTouchesBox(eye, 0, rooms_[i].lo, rooms_[i].hi))
@@ -1085,10 +1113,10 @@ bool Renderer::SeeRooms(const Mat4& viewProj, Vec3 eye) {
     if (!o.shut && SphereTouchesBox(eye, 0, o.lo, o.hi))
       for (int r : o.rooms) todo.push_back({r, whole});
   if (todo.empty()) return false;
-  for (const Step& s : todo) rooms_[static_cast<size_t>(s.room)].seen = whole;
+  for (const RoomStep& s : todo) rooms_[static_cast<size_t>(s.room)].seen = whole;
   // Each step widens where a room is seen, so this ends; the cap only bounds odd plans.
   for (int steps = 0; !todo.empty() && steps < 512; ++steps) {
-    Step s = todo.back();
+    RoomStep s = todo.back();
     todo.pop_back();
     for (const Opening& o : openings) {
       if (o.shut || std::find(o.rooms.begin(), o.rooms.end(), s.room) == o.rooms.end()) continue;
@@ -1163,8 +1191,10 @@ void Renderer::DrawScene(int w, int h) {
   for (auto& r : engine_.persistentScene().roots()) Collect(*r, identity, nullptr, 1, draws_);
 
   Vec3 ambient{};
-  std::vector<std::pair<float, SceneLight>> found;
-  for (Light* l : engine_.FindObjectsOfType<Light>()) {
+  std::vector<std::pair<float, SceneLight>>& found = foundLights_;
+  found.clear();
+  GatherActiveOfType(engine_, lightList_);
+  for (Light* l : lightList_) {
     if (!l->enabled() || l->intensity <= 0) continue;
     Vec3 c = Vec3{l->color.x, l->color.y, l->color.z} * l->intensity *
              l->FlickerAt(engine_.frameCount());
@@ -1401,8 +1431,7 @@ void Renderer::FlushUi(unsigned texture, int mode) {
   uiVerts_.clear();
 }
 
-void Renderer::DrawUi(int w, int h, unsigned scene) {
-  UIDrawList list = engine_.service<UISystem>().BuildDrawList();
+void Renderer::DrawUi(int w, int h, unsigned scene, UIDrawList& list) {
   if (!overlayText.empty()) {
     if (!overlayFont_) overlayFont_ = engine_.service<UISystem>().font("DejaVuSans");
     TextSettings s;

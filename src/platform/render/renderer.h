@@ -83,6 +83,7 @@ class Renderer : public EngineService {
     int shadowCasters = 0;  // draws into the torch's shadow map
     int objectLights = 0;   // lights summed over the objects drawn (each object gets its own)
     int uiQuads = 0;
+    bool sceneCovered = false;  // an opaque panel covered the whole screen: no 3D was drawn
     int sceneWidth = 0, sceneHeight = 0;  // the size the 3D scene was drawn at
   };
   const Stats& stats() const { return stats_; }
@@ -155,6 +156,15 @@ class Renderer : public EngineService {
     Vec3 lo, hi;
     ScreenRect seen;  // where the room shows through the openings this frame
   };
+  struct Opening {
+    Vec3 lo, hi;
+    std::vector<int> rooms;
+    bool shut;
+  };
+  struct RoomStep {
+    int room;
+    ScreenRect rect;
+  };
 
   // A shader program and where its uniforms are (-1 for those it does not have).
   struct Program {
@@ -198,8 +208,9 @@ class Renderer : public EngineService {
   bool InRoomSeen(Vec3 c, float r, const Mat4& viewProj) const;
   // Whether the door leaf drawn for `leaf` lies shut across the opening lo..hi.
   bool LeafShuts(const GameObject* leaf, Vec3 lo, Vec3 hi) const;
-  // The interface over the 3D scene's picture `scene` (a texture, stretched to the screen).
-  void DrawUi(int w, int h, unsigned scene);
+  // The interface `list` over the 3D scene's picture `scene` (a texture, stretched to the
+  // screen; 0 for none).
+  void DrawUi(int w, int h, unsigned scene, UIDrawList& list);
   void FlushUi(unsigned texture, int mode);
   void PurgeUiTextures();
   long frames_ = 0;
@@ -237,6 +248,14 @@ class Renderer : public EngineService {
   std::vector<Draw> draws_;
   std::vector<SceneLight> lights_;
   std::vector<RoomView> rooms_;
+  // Kept from frame to frame so that a frame allocates nothing once the house has been seen.
+  std::vector<Opening> openings_;
+  size_t openingCount_ = 0;  // openings_ in use this frame (the rest keep their room lists)
+  std::vector<RoomStep> roomSteps_;
+  std::vector<std::pair<float, SceneLight>> foundLights_;
+  std::vector<class Light*> lightList_;
+  std::vector<class RenderRoom*> roomList_;
+  std::vector<class RenderPortal*> portalList_;
   std::shared_ptr<Font> overlayFont_;
   Stats stats_;
 };

@@ -129,10 +129,12 @@ int RunWindowed(Engine& engine, const WindowOptions& o) {
     if (!engineRenders) renderer.OnRender();
     if (engine.quitRequested()) break;
     win->Swap();
-    // The work of this frame, without the wait below, decides how sharp the next one is drawn.
+    // The work of this frame, without the wait below, decides how sharp the next one is drawn;
+    // a frame whose 3D scene a panel hid says nothing of what the scene costs, and would let the
+    // scale climb to a level the room then cannot hold when the panel closes.
     renderer.resolution.budget =
         1.0 / (Application::targetFrameRate > 0 ? Application::targetFrameRate : 60);
-    renderer.resolution.Update(Now() - start);
+    if (!renderer.stats().sceneCovered) renderer.resolution.Update(Now() - start);
     if (Application::targetFrameRate > 0) WaitUntil(start + 1.0 / Application::targetFrameRate);
   }
 

@@ -20,6 +20,9 @@
 #include "platform/render/render_room.h"
 #include "platform/render/renderer.h"
 #include "platform/render/windowed.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
+#include "platform/ui/ui_builder.h"
 #include "support/engine_fixture.h"
 #include "support/gl_test.h"
 
@@ -439,6 +442,45 @@ TEST_F(RenderTest, ResolutionScaleShrinksTheSceneButNotTheInterface) {
   // The box is still where it was, in its colour.
   EXPECT_GT(half.At(kW / 2, kH / 2).x, 0.9f);
   EXPECT_LT(half.At(kW / 2, kH / 2).y, 0.1f);
+}
+
+// The 3D scene is left undrawn only while a plain opaque panel hides all of it; any panel that
+// lets a pixel of it through leaves the picture as it was.
+TEST_F(RenderTest, TheSceneIsNotDrawnUnderAnOpaquePanelOverTheWholeScreen) {
+  SimpleStage();
+  Box("B", {0, 0, 3}, {1, 0, 0, 1});
+  struct Case {
+    const char* name;
+    Vec2 anchorMin, anchorMax;
+    float alpha;
+    bool covers;
+  } cases[] = {
+      {"opaque, whole screen", {0, 0}, {1, 1}, 1, true},
+      {"nearly opaque", {0, 0}, {1, 1}, 0.98f, false},
+      {"a column short of the right edge", {0, 0}, {0.99f, 1}, 1, false},
+      {"a strip off the top", {0, 0}, {1, 0.97f}, 1, false},
+  };
+  GameObject* canvas = Make("Canvas");
+  canvas->AddComponent<Canvas>();
+  PlaceRect(canvas, {0, 0}, {1, 1});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameObject* panel = Make(c.name, canvas);
+    PlaceRect(panel, c.anchorMin, c.anchorMax);
+    Image* image = panel->AddComponent<Image>();
+    image->color = {0.1f, 0.2f, 0.3f, c.alpha};
+    Bitmap b = Draw();
+    EXPECT_EQ(renderer().stats().sceneCovered, c.covers);
+    EXPECT_EQ(renderer().stats().meshesDrawn, c.covers ? 0 : 1);
+    // The middle is the panel's colour, blended over the red box when it lets some through.
+    Color mid = b.At(kW / 2, kH / 2);
+    EXPECT_NEAR(mid.z, c.covers ? 0.3f : 0.3f * c.alpha, 0.02f);
+    image->SetEnabled(false);
+  }
+  // Once the panel is gone the scene shows again.
+  Bitmap after = Draw();
+  EXPECT_FALSE(renderer().stats().sceneCovered);
+  EXPECT_GT(after.At(kW / 2, kH / 2).x, 0.9f);
 }
 
 TEST_F(RenderTest, ScreenshotIsAPngOfTheLastFrame) {
