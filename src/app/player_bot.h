@@ -57,6 +57,9 @@ class PlayerBot : public EngineService {
   void Sense();
   void SetCrouch(bool want);
   bool ClearLine(Vec3 a, Vec3 b) const;
+  Vec3 HerEye() const;
+  Vec3 BodyOf() const;
+  bool Evade(Vec3 feet, const char* why);
   Door* DoorOnWay(Vec3 from, Vec3 to, Door* except, bool shutOnly);
   void Say(const std::string& what);
   // The story's parts that are not tasks: a cutscene is watched to its end, the tutorial's
