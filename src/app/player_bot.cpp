@@ -330,6 +330,9 @@ bool PlayerBot::Evade(Vec3 feet, const char* why) {
     float bestScore = -1e9f;
     std::vector<Vec3> ours, hers;
     bool herLineClear = fresh && ClearLine(HerEye(), BodyOf());
+    // Strictly first: well before her, by a way that keeps off her. Then, with nowhere like
+    // that, anywhere it gets to before her, the nearest hiding place last.
+    bool strict = true;
     auto consider = [&](Vec3 q, HidePlace* h, const std::string& name) {
       float flat = Flat(feet, q);
       if (!h && flat < 2) return;
@@ -339,9 +342,12 @@ bool PlayerBot::Evade(Vec3 feet, const char* why) {
       float herWay = NavMesh::CalculatePath(her, q, hers) ? PathLength(hers) : 60.f;
       float margin = herWay / kHerSpeed - us / kOurSpeed;
       // Not by her: the way keeps its distance after the first steps.
-      if (Clearance(ours, her, 1.5f, 1e9f) < 3) return;
+      if (Clearance(ours, her, 1.5f, 1e9f) < (strict ? 3.f : 1.8f)) return;
       float score;
-      if (h) {
+      if (!strict) {
+        if (h ? us > 5 : margin < -0.5f) return;
+        score = h ? -us : margin + 0.1f * herWay;
+      } else if (h) {
         // Into hiding only where she will not see it get in, and before she is there.
         if (us > 7 || margin < 3 || (h == p.lastHide.get() && now - p.unhidAt < 8)) return;
         if (p.cue && (!fresh || herLineClear)) return;
@@ -358,11 +364,18 @@ bool PlayerBot::Evade(Vec3 feet, const char* why) {
         p.refugeName = name;
       }
     };
-    for (HidePlace* h : p.hides)
-      if (h && h->outPlace && h->gameObject()->activeInHierarchy())
-        consider(h->outPlace->transform.position() - Vec3{0, 1, 0}, h, h->gameObject()->Path());
-    for (GameObject* w : p.wayPoints)
-      if (w) consider(w->transform.position(), nullptr, w->Path());
+    auto all = [&] {
+      for (GameObject* w : p.wayPoints)
+        if (w) consider(w->transform.position(), nullptr, w->Path());
+      for (HidePlace* h : p.hides)
+        if (h && h->outPlace && h->gameObject()->activeInHierarchy())
+          consider(h->outPlace->transform.position() - Vec3{0, 1, 0}, h, h->gameObject()->Path());
+    };
+    all();
+    if (p.refugeName.empty()) {
+      strict = false;
+      all();
+    }
     if (p.refugeName.empty()) p.refugeAt = now - 0.3;  // nothing: think again soon
   }
   if (p.refugeName.empty()) return false;
