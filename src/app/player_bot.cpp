@@ -204,7 +204,9 @@ struct PlayerBot::Plan {
   bool detouring = false;
   // Hiding: when it got in, whether she could see it get in, since when the cue is off, the
   // place it last left (not the first to go back to).
-  bool hidden = false, seenGettingIn = false;
+  bool hidden = false, seenGettingIn = false, leaving = false;
+  Ref<HidePlace> noHide;  // not that one until then: she saw it get in there
+  double noHideUntil = -10;
   double cueOffSince = -1;
   Ref<HidePlace> lastHide;
   // Where it goes to keep away from her, chosen when.
@@ -326,6 +328,9 @@ bool PlayerBot::Evade(Vec3 feet, const char* why) {
   if (now - p.refugeAt > 0.5 || Flat(feet, p.refuge) < 0.6f) {
     p.refugeAt = now;
     p.refugeHide.reset();
+    // The one it is on its way to stays unless another is clearly better: turning back and
+    // forth between two is how it gets caught between them.
+    std::string going = Flat(feet, p.refuge) < 0.6f ? "" : p.refugeName;
     p.refugeName.clear();
     float bestScore = -1e9f;
     std::vector<Vec3> ours, hers;
@@ -334,6 +339,7 @@ bool PlayerBot::Evade(Vec3 feet, const char* why) {
     // that, anywhere it gets to before her, the nearest hiding place last.
     bool strict = true;
     auto consider = [&](Vec3 q, HidePlace* h, const std::string& name) {
+      if (h && h == p.noHide.get() && now < p.noHideUntil) return;
       float flat = Flat(feet, q);
       if (!h && flat < 2) return;
       if (!NavMesh::CalculatePath(feet, q, ours)) return;
@@ -345,7 +351,8 @@ bool PlayerBot::Evade(Vec3 feet, const char* why) {
       if (Clearance(ours, her, 1.5f, 1e9f) < (strict ? 3.f : 1.8f)) return;
       float score;
       if (!strict) {
-        if (h ? us > 5 : margin < -0.5f) return;
+        if (h ? us > 5 || (p.cue && ClearLine(HerEye(), q + Vec3{0, 1, 0})) : margin < -0.5f)
+          return;
         score = h ? -us : margin + 0.1f * herWay;
       } else if (h) {
         // Into hiding only where she will not see it get in, and before she is there.
@@ -357,6 +364,7 @@ bool PlayerBot::Evade(Vec3 feet, const char* why) {
         if (margin < 0.5f) return;
         score = std::min(margin, 8.f) + 0.15f * herWay;
       }
+      if (name == going) score += 2.5f;
       if (score > bestScore) {
         bestScore = score;
         p.refuge = q;
@@ -886,8 +894,13 @@ void PlayerBot::OnInput() {
     if (!p.hidden) {  // just got in: could she see it get in?
       p.hidden = true;
       p.hiddenAt = now;
+      p.leaving = false;
       p.seenGettingIn = p.cue && now - p.herAt_ < 1 && ClearLine(HerEye(), BodyOf());
-      if (p.seenGettingIn) Say("she saw it get in");
+      if (p.seenGettingIn) {
+        Say("she saw it get in");
+        p.noHide = pc.hidePlace;
+        p.noHideUntil = now + 20;
+      }
     }
     bool knowsHer = now - p.herAt_ < kMemory;
     float herD = knowsHer ? Flat(p.herAt, feet) : 1e9f;
@@ -905,13 +918,11 @@ void PlayerBot::OnInput() {
     bool giveUp = (p.seenGettingIn && p.cue && herD > 4.5f) ||
                   (p.cue && now - p.cueOnSince > 20 && herD > 5) ||
                   (now - p.hiddenAt > 120 && (now - p.herAt_ > 15 || herD > 8));
-    if (calm || giveUp) {
-      Steer({Action::Unhide,
-             nullptr,
-             {},
-             0,
-             -2,
-             calm ? "leaves the hiding place" : "leaves the hiding place before she comes"});
+    if (calm || giveUp || p.leaving) {  // once decided, out (the press may wait a moment)
+      const char* why = calm || p.leaving ? "leaves the hiding place"
+                                          : "leaves the hiding place before she comes";
+      Steer({Action::Unhide, nullptr, {}, 0, -2, why});
+      p.leaving = true;
       p.unhidAt = now;
       p.lastHide = pc.hidePlace;
     }
