@@ -430,6 +430,35 @@ TEST_F(HouseFromTheStartTest, ANewGameFromTheStartSceneEndsOnTheWinPanel) {
   if (HasFailure()) PrintBotLines();
 }
 
+// The same with her about, as the game is played: she patrols, hears and chases from the first
+// wake-up, and the bot keeps away from her to the escape.
+TEST_F(HouseFromTheStartTest, WithHerAboutANewGameFromTheStartSceneEndsOnTheWinPanel) {
+  uint64_t seed = std::getenv("WH_SEED") ? std::strtoull(std::getenv("WH_SEED"), nullptr, 10) : 6;
+  Random::Seed(seed);
+  PlayerBot& bot = Run(/*withEnemy=*/true, 40,
+                       [](PlayerBot& b) { return b.escaped() || b.gameOver(); });
+  EXPECT_EQ(Scenes(), "StartScene LoadingScene MainMenu House ");
+  for (const char* press : {"UI/Consent/Frame/Accept", "UI/MainMenu/Panel/NewGame",
+                            "UI/Selection/Bottom/Play", "UI/Difficulty/Frame/Normal"})
+    EXPECT_EQ(log->Count(std::string("bot: presses ") + press), 1) << press;
+  EXPECT_EQ(Tasks(bot.tasksDone()), AllTasks(0, 15)) << "stuck at: " << bot.doing();
+  EXPECT_GT(log->Count("Enemy: patrols to"), 10) << "she was not about";
+  Run(
+      true, 2, [&](PlayerBot&) { return Game() && Game()->gameWinPanel->activeSelf(); }, false);
+  // The tutorial, and each cutscene once (the final one before the win), none skipped.
+  EXPECT_EQ(log->Count("Tutorial_End"), 1);
+  for (int n = 1; n <= 5; ++n) EXPECT_EQ(log->Count("Cutscene_End_" + std::to_string(n)), 1) << n;
+  EXPECT_EQ(log->Count("skipped"), 0);
+  ASSERT_NE(Game(), nullptr);
+  EXPECT_TRUE(Game()->gameWinPanel->activeInHierarchy());
+  EXPECT_FALSE(Game()->gameOverPanel->activeInHierarchy());
+  EXPECT_GE(log->Count("Escaped"), 1);
+  EXPECT_EQ(PreferencesStore::Get().GetInt("HasSaveGame", -1), 0);
+  std::printf("seed %llu: escaped after %d deaths\n", static_cast<unsigned long long>(seed),
+              bot.deaths());
+  if (HasFailure()) PrintBotLines();
+}
+
 // Saved after task 8 and continued from the menu: the house comes back as it was left (the
 // library door open to the key, the chain cut, the items taken) and the bot goes on from task 9.
 TEST_F(HouseFromTheStartTest, SavedAfterTask8AndContinuedTheGameGoesOnFromThere) {
