@@ -336,8 +336,9 @@ bool PlayerBot::Evade(Vec3 feet, const char* why) {
     std::vector<Vec3> ours, hers;
     bool herLineClear = fresh && ClearLine(HerEye(), BodyOf());
     // Strictly first: well before her, by a way that keeps off her. Then, with nowhere like
-    // that, anywhere it gets to before her, the nearest hiding place last.
-    bool strict = true;
+    // that, anywhere it gets to before her, the nearest hiding place last. Seen and cornered,
+    // anything that does not lead into her arms: a hiding place near, or the way she is not.
+    int pass = 0;
     auto consider = [&](Vec3 q, HidePlace* h, const std::string& name) {
       if (h && h == p.noHide.get() && now < p.noHideUntil) return;
       float flat = Flat(feet, q);
@@ -347,10 +348,13 @@ bool PlayerBot::Evade(Vec3 feet, const char* why) {
       float us = PathLength(ours);
       float herWay = NavMesh::CalculatePath(her, q, hers) ? PathLength(hers) : 60.f;
       float margin = herWay / kHerSpeed - us / kOurSpeed;
-      // Not by her: the way keeps its distance after the first steps.
-      if (Clearance(ours, her, 1.5f, 1e9f) < (strict ? 3.f : 1.8f)) return;
       float score;
-      if (!strict) {
+      if (pass == 2) {
+        if (Clearance(ours, her, 0.8f, 5) < 1.3f || (h && us > 4)) return;
+        score = h ? 50 - us : herWay - us;
+      } else if (Clearance(ours, her, 1.5f, 1e9f) < (pass == 0 ? 3.f : 1.8f)) {
+        return;  // not by her: the way keeps its distance after the first steps
+      } else if (pass == 1) {
         if (h ? us > 5 || (p.cue && ClearLine(HerEye(), q + Vec3{0, 1, 0})) : margin < -0.5f)
           return;
         score = h ? -us : margin + 0.1f * herWay;
@@ -379,11 +383,7 @@ bool PlayerBot::Evade(Vec3 feet, const char* why) {
         if (h && h->outPlace && h->gameObject()->activeInHierarchy())
           consider(h->outPlace->transform.position() - Vec3{0, 1, 0}, h, h->gameObject()->Path());
     };
-    all();
-    if (p.refugeName.empty()) {
-      strict = false;
-      all();
-    }
+    for (; pass < (p.cue ? 3 : 2) && p.refugeName.empty(); ++pass) all();
     if (p.refugeName.empty()) p.refugeAt = now - 0.3;  // nothing: think again soon
   }
   if (p.refugeName.empty()) return false;
