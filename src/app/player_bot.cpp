@@ -171,7 +171,7 @@ struct PlayerBot::Plan {
   std::vector<Task> tasks;
   std::vector<Vec3> path;
   Vec3 pathTo{1e9f, 0, 0};
-  double pathAt = -10, pressAt = -10, stuckAt = 0, hiddenAt = 0, unhidAt = -100, calmSince = -1;
+  double pathAt = -10, pressAt = -10, stuckAt = 0, hiddenAt = 0, unhidAt = -100;
   Vec3 stuckFrom;
   int stuck = 0;
   double wiggleUntil = -1;
@@ -191,8 +191,6 @@ struct PlayerBot::Plan {
   Action current;
   Ref<GameObject> currentTarget;
   double thoughtAt = -10;
-  Ref<GameObject> fleeTo;
-  double fleeAt = -10;
   // What it knows of her, as a player would: where she was when last seen or heard.
   Vec3 herAt;
   double herAt_ = -100;  // when

@@ -3,8 +3,10 @@
 // reads the scene to plan (which item opens which lock or door, where each task's object lies, the
 // doors on the way), walks the navigation mesh, turns the view with the look axes, presses
 // "Interact" when the prompt is on its target, takes the right item into the hand through the
-// inventory panel's buttons, slides the puzzle into order, hides when she chases it near a hiding
-// place, and plays on after a death. Each task it completes is logged as "bot: task N done: TEXT".
+// inventory panel's buttons, slides the puzzle into order, keeps away from her by what a player
+// sees and hears of her (a hiding place she cannot see it get into, or a place it reaches well
+// before her), and plays on after a death. Each task it completes is logged as "bot: task N done:
+// TEXT".
 #include <memory>
 #include <string>
 #include <vector>
