@@ -320,6 +320,10 @@ TimedSequence Enemy::WaitPatrolTime(int state) {
 void Enemy::PatrolWayPoints() {
   if (!seePlayer && !searchPlayer && wpID == -1) {
     StopAllSequences();
+    // The search is over, so is the chase: a loss-of-sight wait this leg stops would never clear
+    // it, and she would go on walking to wherever the player is, through walls, for good.
+    if (chasePlayer) Log::Info("Enemy: gives up the chase");
+    chasePlayer = false;
     // Element 0 is never a target, so a patrol needs two way points.
     if (wayPoints.size() < 2) {
       if (!warnedWayPoints_)

@@ -53,6 +53,9 @@ constexpr float kViewHalfAngle = 45;
 constexpr float kHearRange = 10;
 constexpr float kHearThrough = 5;
 constexpr double kMemory = 4;  // seconds that what it saw or heard of her holds
+// How fast she walks and it runs, about (metres per second): what a player learns in a minute.
+constexpr float kHerSpeed = 1.6f;
+constexpr float kOurSpeed = 3.0f;
 
 float Flat(Vec3 a, Vec3 b) {
   return std::hypot(a.x - b.x, a.z - b.z);
@@ -72,6 +75,31 @@ bool SegmentsCross(Vec3 a, Vec3 b, Vec3 c, Vec3 d) {
   float t = cross(c.x - a.x, c.z - a.z, sx, sz) / den;
   float u = cross(c.x - a.x, c.z - a.z, rx, rz) / den;
   return t >= 0 && t <= 1 && u >= -0.05f && u <= 1.05f;
+}
+
+float PathLength(const std::vector<Vec3>& c) {
+  float len = 0;
+  for (size_t i = 1; i < c.size(); ++i) len += Distance(c[i - 1], c[i]);
+  return len;
+}
+
+// How near a path comes to `her` (across the floor, on her floor), leaving out its first `skip`
+// metres and anything beyond `upTo`.
+float Clearance(const std::vector<Vec3>& c, Vec3 her, float skip, float upTo) {
+  float best = 1e9f, walked = 0;
+  for (size_t i = 1; i < c.size() && walked < upTo; ++i) {
+    Vec3 a = c[i - 1], b = c[i];
+    float len = Distance(a, b);
+    for (float t = 0; t <= len; t += 0.4f) {
+      float at = walked + t;
+      if (at < skip) continue;
+      if (at > upTo) break;
+      Vec3 q = a + (b - a) * (len > 1e-4f ? t / len : 0);
+      if (std::fabs(q.y - her.y) < 1.6f) best = std::min(best, Flat(q, her));
+    }
+    walked += len;
+  }
+  return best;
 }
 
 bool Related(GameObject* a, GameObject* b) {
@@ -143,7 +171,7 @@ struct PlayerBot::Plan {
   std::vector<Task> tasks;
   std::vector<Vec3> path;
   Vec3 pathTo{1e9f, 0, 0};
-  double pathAt = -10, pressAt = -10, stuckAt = 0, hiddenAt = 0, unhidAt = -100, calmSince = -1;
+  double pathAt = -10, pressAt = -10, stuckAt = 0, hiddenAt = 0, unhidAt = -100;
   Vec3 stuckFrom;
   int stuck = 0;
   double wiggleUntil = -1;
@@ -163,8 +191,6 @@ struct PlayerBot::Plan {
   Action current;
   Ref<GameObject> currentTarget;
   double thoughtAt = -10;
-  Ref<GameObject> fleeTo;
-  double fleeAt = -10;
   // What it knows of her, as a player would: where she was when last seen or heard.
   Vec3 herAt;
   double herAt_ = -100;  // when
@@ -174,6 +200,18 @@ struct PlayerBot::Plan {
   double crouchAt = -10;
   Vec3 detour;
   bool detouring = false;
+  // Hiding: when it got in, whether she could see it get in, since when the cue is off, the
+  // place it last left (not the first to go back to).
+  bool hidden = false, seenGettingIn = false, leaving = false;
+  Ref<HidePlace> noHide;  // not that one until then: she saw it get in there
+  double noHideUntil = -10;
+  double cueOffSince = -1;
+  Ref<HidePlace> lastHide;
+  // Where it goes to keep away from her, chosen when.
+  Vec3 refuge;
+  Ref<HidePlace> refugeHide;
+  std::string refugeName;
+  double refugeAt = -10;
   double detourAt = -10;
   int panelWaits = 0;
 };
@@ -268,6 +306,93 @@ bool PlayerBot::ClearLine(Vec3 a, Vec3 b) const {
                   ~LayerMask::Of(plan_->player->gameObject()->layer).value};
   RaycastHit hit;
   return !Physics::Raycast(a, d / len, hit, len - 0.3f, walls, QueryTriggers::Ignore);
+}
+
+Vec3 PlayerBot::HerEye() const {
+  return plan_->herAt + Vec3{0, 1.6f, 0};
+}
+
+Vec3 PlayerBot::BodyOf() const {
+  return plan_->player->transform().position();
+}
+
+// Somewhere away from her: a hiding place she cannot see it get into, else the place it reaches
+// well before her by a way that does not pass her. False when there is nowhere to go.
+bool PlayerBot::Evade(Vec3 feet, const char* why) {
+  Plan& p = *plan_;
+  double now = engine_.time();
+  Vec3 her = p.herAt;
+  bool fresh = now - p.herAt_ < 0.5;
+  if (now - p.refugeAt > 0.5 || Flat(feet, p.refuge) < 0.6f) {
+    p.refugeAt = now;
+    p.refugeHide.reset();
+    // The one it is on its way to stays unless another is clearly better: turning back and
+    // forth between two is how it gets caught between them.
+    std::string going = Flat(feet, p.refuge) < 0.6f ? "" : p.refugeName;
+    p.refugeName.clear();
+    float bestScore = -1e9f;
+    std::vector<Vec3> ours, hers;
+    bool herLineClear = fresh && ClearLine(HerEye(), BodyOf());
+    // Strictly first: well before her, by a way that keeps off her. Then, with nowhere like
+    // that, anywhere it gets to before her, the nearest hiding place last. Seen and cornered,
+    // anything that does not lead into her arms: a hiding place near, or the way she is not.
+    int pass = 0;
+    auto consider = [&](Vec3 q, HidePlace* h, const std::string& name) {
+      if (h && h == p.noHide.get() && now < p.noHideUntil) return;
+      float flat = Flat(feet, q);
+      if (!h && flat < 2) return;
+      if (!NavMesh::CalculatePath(feet, q, ours)) return;
+      if (DoorOnWay(feet, q, nullptr, true)) return;
+      float us = PathLength(ours);
+      float herWay = NavMesh::CalculatePath(her, q, hers) ? PathLength(hers) : 60.f;
+      float margin = herWay / kHerSpeed - us / kOurSpeed;
+      float score;
+      if (pass == 2) {
+        if (Clearance(ours, her, 0.8f, 5) < 1.3f || (h && us > 4)) return;
+        score = h ? 50 - us : herWay - us;
+      } else if (Clearance(ours, her, 1.5f, 1e9f) < (pass == 0 ? 3.f : 1.8f)) {
+        return;  // not by her: the way keeps its distance after the first steps
+      } else if (pass == 1) {
+        if (h ? us > 5 || (p.cue && ClearLine(HerEye(), q + Vec3{0, 1, 0})) : margin < -0.5f)
+          return;
+        score = h ? -us : margin + 0.1f * herWay;
+      } else if (h) {
+        // Into hiding only where she will not see it get in, and before she is there.
+        if (us > 7 || margin < 3 || (h == p.lastHide.get() && now - p.unhidAt < 8)) return;
+        if (p.cue && (!fresh || herLineClear)) return;
+        if (ClearLine(HerEye(), q + Vec3{0, 1, 0}) && herWay < 10) return;
+        score = 100 - us;
+      } else {
+        if (margin < 0.5f) return;
+        score = std::min(margin, 8.f) + 0.15f * herWay;
+      }
+      if (name == going) score += 2.5f;
+      if (score > bestScore) {
+        bestScore = score;
+        p.refuge = q;
+        p.refugeHide = h;
+        p.refugeName = name;
+      }
+    };
+    auto all = [&] {
+      for (GameObject* w : p.wayPoints)
+        if (w) consider(w->transform.position(), nullptr, w->Path());
+      for (HidePlace* h : p.hides)
+        if (h && h->outPlace && h->gameObject()->activeInHierarchy())
+          consider(h->outPlace->transform.position() - Vec3{0, 1, 0}, h, h->gameObject()->Path());
+    };
+    for (; pass < (p.cue ? 3 : 2) && p.refugeName.empty(); ++pass) all();
+    if (p.refugeName.empty()) p.refugeAt = now - 0.3;  // nothing: think again soon
+  }
+  if (p.refugeName.empty()) return false;
+  if (HidePlace* h = p.refugeHide.get()) {
+    Steer({Action::Press, h->gameObject(), p.refuge, 1.0f, -2,
+           std::string(why) + ": hides in " + p.refugeName});
+  } else {
+    Steer({Action::Walk, nullptr, p.refuge, 0.5f, -2,
+           std::string(why) + ": goes to " + p.refugeName});
+  }
+  return true;
 }
 
 // What a player knows of her. Her place only while she is in view (inside the camera's cone,
@@ -764,25 +889,44 @@ void PlayerBot::OnInput() {
     // Looks about as far as the hiding place lets it, to see whether she is there.
     engine_.service<Input>().SetAxis("Mouse X",
                                      std::sin(now * 1.3) * 60 / std::max(pc.mouseSensetivity, 1.f));
-    // Out once she has neither been heard nor seen near for a while (she may stand still, unheard).
-    bool calm = !p.cue && (now - p.herAt_ > 8 || Flat(p.herAt, feet) > 9);
-    // She heads for it (the cue, though she cannot see into a hiding place): out and away while
-    // she is still some way off; she stands at it for good otherwise.
+    if (!p.hidden) {  // just got in: could she see it get in?
+      p.hidden = true;
+      p.hiddenAt = now;
+      p.leaving = false;
+      p.seenGettingIn = p.cue && now - p.herAt_ < 1 && ClearLine(HerEye(), BodyOf());
+      if (p.seenGettingIn) {
+        Say("she saw it get in");
+        p.noHide = pc.hidePlace;
+        p.noHideUntil = now + 20;
+      }
+    }
     bool knowsHer = now - p.herAt_ < kMemory;
     float herD = knowsHer ? Flat(p.herAt, feet) : 1e9f;
-    bool comes = p.cue && now - p.cueOnSince > 0.5 && herD > 4.5f;
-    bool giveUp = comes || (p.cue && now - p.cueOnSince > 20) ||
-                  (now - p.hiddenAt > 45 && (now - p.herAt_ > 15 || herD > 6));
-    if (!calm)
-      p.calmSince = -1;
-    else if (p.calmSince < 0)
-      p.calmSince = now;
-    if ((p.calmSince >= 0 && now - p.calmSince > 3) || giveUp) {
-      Steer({Action::Unhide, nullptr, {}, 0, -2, "leaves the hiding place"});
+    if (p.cue)
+      p.cueOffSince = -1;
+    else if (p.cueOffSince < 0)
+      p.cueOffSince = now;
+    // Out once the cue has been off a while and she has neither been heard nor seen near for a
+    // while (she stands still, unheard, at each stop and look-round).
+    bool calm = p.cueOffSince >= 0 && now - p.cueOffSince > 4 &&
+                (now - p.herAt_ > 8 || Flat(p.herAt, feet) > 9);
+    // She saw it get in and comes to pull it out: out and away while she is still some way off.
+    // A cue that will not end (she follows it unseen) or a very long wait: out when she is not
+    // near.
+    bool giveUp = (p.seenGettingIn && p.cue && herD > 4.5f) ||
+                  (p.cue && now - p.cueOnSince > 20 && herD > 5) ||
+                  (now - p.hiddenAt > 120 && (now - p.herAt_ > 15 || herD > 8));
+    if (calm || giveUp || p.leaving) {  // once decided, out (the press may wait a moment)
+      const char* why = calm || p.leaving ? "leaves the hiding place"
+                                          : "leaves the hiding place before she comes";
+      Steer({Action::Unhide, nullptr, {}, 0, -2, why});
+      p.leaving = true;
       p.unhidAt = now;
+      p.lastHide = pc.hidePlace;
     }
     return;
   }
+  p.hidden = false;
   // The next step towards the first task not done, and what it needs first.
   std::function<std::optional<Action>(GameObject*, int)> take, openLock, openDoor;
   std::function<std::optional<Action>(GameObject*, int, Door*)> reach;
@@ -874,67 +1018,24 @@ void PlayerBot::OnInput() {
     return pressOn(best, d->locked ? d->keyID : -2,
                    (d->locked ? "unlocks " : "opens ") + o->Path());
   };
-  // Keeping away from her, from what it saw and heard of her and the danger cue. Near her or
-  // under the cue: into a hiding place near when she cannot see it get in (she pulls out
-  // whoever she saw get in), else to the place farthest from her that is nearer to it than to
-  // her. Crouched near her while she does not chase (she hears a crouching player at half the
-  // distance).
+  // Keeping away from her, from what it saw and heard of her and the danger cue: near her or
+  // under the cue it goes where she is not (Evade). Crouched while she is a little way off and
+  // does not chase (she hears a crouching player at half the distance); upright, and faster
+  // than her, when she is near or chases.
   bool knows = now - p.herAt_ < kMemory;
   Vec3 her = p.herAt;
   bool sameFloor = std::fabs(her.y - feet.y) < 1.6f;
   float herD = knows && sameFloor ? Flat(her, feet) : 1e9f;
-  SetCrouch(!p.cue && herD < 5.5f);
+  SetCrouch(!p.cue && herD < 6.5f && herD > 3.5f);
   if (p.cue || herD < 6) p.avoidUntil = now + 3;  // a while, so that it does not turn back at once
-  if (p.enemy && now < p.avoidUntil && now - p.unhidAt > 6) {
-    if (p.cue && !knows) {
+  if (p.enemy && now < p.avoidUntil) {
+    if (p.cue && now - p.herAt_ > 12) {
       // Seen by her and not knowing where she is: look round for her.
       Steer({Action::None, nullptr, {}, 0, -2, "seen: looks round for her"});
       engine_.service<Input>().SetAxis("Mouse X", kTurnSpeed / std::max(pc.mouseSensetivity, 1.f));
       return;
     }
-    Vec3 eye = pc.cameraTransform->transform.position();
-    bool unseen =
-        !p.cue || (now - p.herAt_ < 0.5 && herD > 4 && !ClearLine(eye, her + Vec3{0, 1.5f, 0}));
-    if (unseen) {
-      HidePlace* best = nullptr;
-      float bestD = 6;
-      for (HidePlace* h : p.hides) {
-        if (!h || !h->outPlace || !h->gameObject()->activeInHierarchy()) continue;
-        Vec3 out = h->outPlace->transform.position() - Vec3{0, 1, 0};
-        float d = Flat(feet, out);
-        if (d < bestD && std::fabs(feet.y - out.y) < 1 && Flat(her, out) > d + 1 &&
-            !doorOnWay(out, nullptr))
-          best = h, bestD = d;
-      }
-      if (best) {
-        Vec3 out = best->outPlace->transform.position() - Vec3{0, 1, 0};
-        Steer({Action::Press, best->gameObject(), out, 1.0f, -2,
-               std::string(p.cue ? "chased: hides in " : "she is near: hides in ") +
-                   best->gameObject()->Path()});
-        p.hiddenAt = now;
-        return;
-      }
-    }
-    // The way point farthest from her that is nearer to it than to her.
-    if (!p.fleeTo || now - p.fleeAt > 3 || Flat(feet, p.fleeTo->transform.position()) < 1) {
-      GameObject* far = nullptr;
-      float farD = 0;
-      for (GameObject* w : p.wayPoints) {
-        if (!w) continue;
-        Vec3 q = w->transform.position();
-        float dHer = Distance(her, q), dUs = Distance(feet, q);
-        if (dUs > 2 && dUs < dHer && dHer - dUs > farD && !DoorOnWay(feet, q, nullptr, true))
-          far = w, farD = dHer - dUs;
-      }
-      p.fleeTo = far;
-      p.fleeAt = now;
-    }
-    if (p.fleeTo) {
-      Steer({Action::Walk, p.fleeTo.get(), p.fleeTo->transform.position(), 0.5f, -2,
-             std::string(p.cue ? "seen: runs to " : "she is near: backs off to ") +
-                 p.fleeTo->Path()});
-      return;
-    }
+    if (Evade(feet, p.cue ? "seen" : "she is near")) return;
   }
 
   // Thinks again a few times a second, or when its target is gone.
@@ -982,6 +1083,18 @@ void PlayerBot::OnInput() {
   }
   p.current = act ? *act : Action{Action::None, nullptr, {}, 0, -2, "has nothing left to do"};
   p.currentTarget = p.current.target;
+  // Not past her: while it knows (or lately knew) where she is and the way to the target leads
+  // near her, it keeps away and waits for her to go by.
+  if (p.enemy && p.current.kind != Action::None && p.current.kind != Action::Drop &&
+      p.current.kind != Action::Unhide && now - p.herAt_ < 8) {
+    std::vector<Vec3> way;
+    float room = 3.5f + kHerSpeed * static_cast<float>(now - p.herAt_);
+    if (NavMesh::CalculatePath(feet, p.current.to, way) &&
+        Clearance(way, p.herAt, 1.0f, 14) < room) {
+      p.avoidUntil = now + 2;
+      if (Evade(feet, "waits for her to pass")) return;
+    }
+  }
   Steer(p.current);
 }
 

@@ -3,8 +3,10 @@
 // reads the scene to plan (which item opens which lock or door, where each task's object lies, the
 // doors on the way), walks the navigation mesh, turns the view with the look axes, presses
 // "Interact" when the prompt is on its target, takes the right item into the hand through the
-// inventory panel's buttons, slides the puzzle into order, hides when she chases it near a hiding
-// place, and plays on after a death. Each task it completes is logged as "bot: task N done: TEXT".
+// inventory panel's buttons, slides the puzzle into order, keeps away from her by what a player
+// sees and hears of her (a hiding place she cannot see it get into, or a place it reaches well
+// before her), and plays on after a death. Each task it completes is logged as "bot: task N done:
+// TEXT".
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +59,9 @@ class PlayerBot : public EngineService {
   void Sense();
   void SetCrouch(bool want);
   bool ClearLine(Vec3 a, Vec3 b) const;
+  Vec3 HerEye() const;
+  Vec3 BodyOf() const;
+  bool Evade(Vec3 feet, const char* why);
   Door* DoorOnWay(Vec3 from, Vec3 to, Door* except, bool shutOnly);
   void Say(const std::string& what);
   // The story's parts that are not tasks: a cutscene is watched to its end, the tutorial's

@@ -282,6 +282,32 @@ TEST_F(EnemyTest, LostSightMeansABlindChaseThenTheSearchOfThatMomentsPositionThe
   EXPECT_NE(E->wpID, -1) << "a new patrol leg";
 }
 
+// A look-around that ends while she still follows the player unseen starts a new patrol leg; the
+// leg ends the chase with it, so she patrols instead of walking to the player for good.
+TEST_F(EnemyTest, APatrolLegStartedDuringTheBlindChaseEndsTheChase) {
+  E->lostTime = 4;
+  E->patrolTime = 1;
+  PutEnemy({9, 0, 1}, 0);
+  L.PlacePlayer({9, 0, 4.8f});
+  Frames(1);
+  ASSERT_TRUE(E->chasePlayer);
+  Unseen(true);
+  Frames(1);
+  ASSERT_TRUE(E->searchPlayer);
+  // A noise at her feet: she looks round there at once, and the look-around ends before lostTime.
+  E->CallEnemy(E->transform().position());
+  ASSERT_TRUE(Until([&] { return E->searchState == 1; }, 1));
+  ASSERT_TRUE(Until([&] { return E->wpID != -1; }, 1.5f));
+  EXPECT_FALSE(E->chasePlayer);
+  EXPECT_FALSE(E->seePlayer);
+  L.PlacePlayer({3, 0, 1});
+  Seconds(5);  // past lostTime: nothing left sends her to the player
+  EXPECT_FALSE(E->chasePlayer);
+  EXPECT_GT(Distance(Flat(L.agent->destination()), Flat(P->transform().position())), 1)
+      << "she still heads for the player";
+  EXPECT_EQ(log->Count("Enemy: gives up the chase"), 1);
+}
+
 // ---- noises ----
 
 TEST_F(EnemyTest, ANoiseIsIgnoredWhileSheSeesThePlayer) {

@@ -430,26 +430,58 @@ TEST_F(HouseFromTheStartTest, ANewGameFromTheStartSceneEndsOnTheWinPanel) {
   if (HasFailure()) PrintBotLines();
 }
 
-// Saved after task 8 and continued from the menu: the house comes back as it was left (the
-// library door open to the key, the chain cut, the items taken) and the bot goes on from task 9.
+// The same with her about, as the game is played: she patrols, hears and chases from the first
+// wake-up, and the bot keeps away from her to the escape.
+TEST_F(HouseFromTheStartTest, WithHerAboutANewGameFromTheStartSceneEndsOnTheWinPanel) {
+  uint64_t seed = std::getenv("WH_SEED") ? std::strtoull(std::getenv("WH_SEED"), nullptr, 10) : 2;
+  Random::Seed(seed);
+  PlayerBot& bot =
+      Run(/*withEnemy=*/true, 40, [](PlayerBot& b) { return b.escaped() || b.gameOver(); });
+  EXPECT_EQ(Scenes(), "StartScene LoadingScene MainMenu House ");
+  for (const char* press : {"UI/Consent/Frame/Accept", "UI/MainMenu/Panel/NewGame",
+                            "UI/Selection/Bottom/Play", "UI/Difficulty/Frame/Normal"})
+    EXPECT_EQ(log->Count(std::string("bot: presses ") + press), 1) << press;
+  EXPECT_EQ(Tasks(bot.tasksDone()), AllTasks(0, 15)) << "stuck at: " << bot.doing();
+  EXPECT_GT(log->Count("Enemy: patrols to"), 10) << "she was not about";
+  Run(
+      true, 2, [&](PlayerBot&) { return Game() && Game()->gameWinPanel->activeSelf(); }, false);
+  // The tutorial, and each cutscene once (the final one before the win), none skipped.
+  EXPECT_EQ(log->Count("Tutorial_End"), 1);
+  for (int n = 1; n <= 5; ++n) EXPECT_EQ(log->Count("Cutscene_End_" + std::to_string(n)), 1) << n;
+  EXPECT_EQ(log->Count("skipped"), 0);
+  ASSERT_NE(Game(), nullptr);
+  EXPECT_TRUE(Game()->gameWinPanel->activeInHierarchy());
+  EXPECT_FALSE(Game()->gameOverPanel->activeInHierarchy());
+  EXPECT_GE(log->Count("Escaped"), 1);
+  EXPECT_EQ(PreferencesStore::Get().GetInt("HasSaveGame", -1), 0);
+  std::printf("seed %llu: escaped after %d deaths\n", static_cast<unsigned long long>(seed),
+              bot.deaths());
+  if (HasFailure()) PrintBotLines();
+}
+
+// Saved after task 8 and continued from the menu, with her about: the house comes back as it was
+// left (the library door open to the key, the chain cut, the items taken) and the bot goes on
+// from task 9 to the escape.
 TEST_F(HouseFromTheStartTest, SavedAfterTask8AndContinuedTheGameGoesOnFromThere) {
   Restart(/*persistentPrefs=*/true);  // a data folder, for the save
-  Random::Seed(11);
+  const bool her = true;              // she is about in both halves
+  Random::Seed(std::getenv("WH_SEED") ? std::strtoull(std::getenv("WH_SEED"), nullptr, 10) : 11);
   PlayerBot& bot = engine->service<PlayerBot>();
   bot.saveAfterTask = 8;
-  Run(false, 20,
-      [&](PlayerBot& b) { return !b.tasksDone().empty() && b.tasksDone().back() == 8 && !Game(); });
+  Run(her, 30, [&](PlayerBot& b) {
+    return (!b.tasksDone().empty() && b.tasksDone().back() == 8 && !Game()) || b.gameOver();
+  });
   EXPECT_EQ(Tasks(bot.tasksDone()), AllTasks(0, 8)) << "stuck at: " << bot.doing();
   EXPECT_EQ(log->Count("bot: saves and exits after task 8"), 1);
   // Back in the menu with a game to continue.
   Run(
-      false, 1, [&](PlayerBot&) { return engine->Find("UI/MainMenu/Panel/Continue") != nullptr; },
+      her, 1, [&](PlayerBot&) { return engine->Find("UI/MainMenu/Panel/Continue") != nullptr; },
       /*fromStart=*/false);
   EXPECT_EQ(PreferencesStore::Get().GetInt("HasSaveGame", 0), 1);
   bot.continueSaved = true;
   bot.saveAfterTask = -1;
   Run(
-      false, 1, [&](PlayerBot&) { return log->Count("objects restored") > 0; }, false);
+      her, 1, [&](PlayerBot&) { return log->Count("objects restored") > 0; }, false);
   ASSERT_NE(Game(), nullptr);
   EXPECT_EQ(log->Count("bot: presses UI/MainMenu/Panel/Continue"), 1);
   // What the save holds.
@@ -462,10 +494,12 @@ TEST_F(HouseFromTheStartTest, SavedAfterTask8AndContinuedTheGameGoesOnFromThere)
   for (const char* taken : {"Hammer", "LibraryKey", "BoltCutter", "Fuse", "Screwdriver", "LoftKey"})
     EXPECT_NE(PreferencesStore::Get().GetString(taken, "UnUsed"), "UnUsed") << taken;
   Run(
-      false, 30, [](PlayerBot& b) { return b.escaped(); }, false);
+      her, 30, [](PlayerBot& b) { return b.escaped() || b.gameOver(); }, false);
   EXPECT_EQ(Tasks(bot.tasksDone()), AllTasks(0, 15)) << "stuck at: " << bot.doing();
   for (int t = 0; t <= 15; ++t)
     EXPECT_EQ(log->Count(fmt::format("bot: task {} done: ", t)), 1) << t;
+  EXPECT_TRUE(bot.escaped());
+  EXPECT_GT(log->Count("Enemy: patrols to"), 10) << "she was not about";
   if (HasFailure()) PrintBotLines();
 }
 
