@@ -18,6 +18,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
+#include "platform/core/preferences_store.h"
 #include "platform/core/scene.h"
 #include "platform/render/renderer.h"
 #include "platform/render/windowed.h"
@@ -93,6 +94,8 @@ int main(int argc, char** argv) {
   eo.dataDir = data;
   eo.headless = true;
   wh::Engine engine(eo);
+  // A game after the first: no tutorial panels over the rooms.
+  engine.prefs().SetString("TutorialPlayed", "true");
   wh::LoadError err;
   if (!engine.scenes().LoadNow("House", &err)) {
     fmt::print(stderr, "house-shots: {}\n", err.ToString());
@@ -112,7 +115,7 @@ int main(int argc, char** argv) {
       break;
     }
   }
-  for (int f = 0; f < 60 + wait; ++f) engine.Frame();
+  for (int f = 0; f < 60 * 9 + wait; ++f) engine.Frame();  // the days screen, the wake-up
   wh::GameObject* player = engine.Find("Player");
   wh::GameObject* camera = engine.Find("Player/Camera");
   wh::GameObject* enemy = engine.Find("Enemy");
