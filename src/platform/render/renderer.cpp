@@ -739,10 +739,12 @@ const Renderer::GpuTexture& Renderer::TextureFor(const std::string& name) {
       error = "not a name inside assets/textures";
     else
       bytes = ReadFile(path, &ok);
-    if (ok)
+    if (ok) {
       bmp = DecodeImage(bytes, &error);
-    else if (error.empty())
+      if (!bmp) error = path + ": " + error;
+    } else if (error.empty()) {
       error = "file not found: " + path;
+    }
     if (!bmp) {
       Log::Errorf("render: texture '{}': {}; drawing magenta instead", name, error);
       bmp = MakePlaceholder();

@@ -157,6 +157,32 @@ TEST_F(RenderTest, BrokenObjFileBecomesAPlaceholder) {
   EXPECT_GT(Count(b, kW / 2, 0, kW, kH, [](Color c) { return c.x > 0.9f && c.y > 0.9f; }), 200);
 }
 
+// A texture file that is not a picture, or is cut short, is the magenta placeholder with one
+// line naming its path; a good one beside it draws.
+TEST_F(RenderTest, DamagedTextureFilesShowMagentaWithTheirPath) {
+  test::TempDir assets;
+  std::filesystem::create_directories(assets.path() + "/textures");
+  std::ofstream(assets.path() + "/textures/noise.png", std::ios::binary) << "not a picture at all";
+  std::ofstream(assets.path() + "/textures/cut.png", std::ios::binary)
+      << std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+  engine.reset();
+  EngineOptions o;
+  o.assetsDir = assets.path();
+  engine = std::make_unique<Engine>(o);
+  SimpleStage(0.02f);
+  Box("Noise", {-0.8f, 0, 3})->material.texture = "noise";
+  Box("Cut", {0.8f, 0, 3})->material.texture = "cut";
+  auto magenta = [](Color c) { return IsPlaceholderColor(c.x * 255, c.y * 255, c.z * 255); };
+  for (int i = 0; i < 2; ++i) {
+    Bitmap b = Draw();
+    EXPECT_GT(Count(b, 0, 0, kW / 2, kH, magenta), 500);
+    EXPECT_GT(Count(b, kW / 2, 0, kW, kH, magenta), 500);
+  }
+  EXPECT_EQ(Errors(), 2);
+  EXPECT_TRUE(log->Contains(assets.path() + "/textures/noise.png: "));
+  EXPECT_TRUE(log->Contains(assets.path() + "/textures/cut.png: "));
+}
+
 TEST_F(RenderTest, OutlineShowsOnlyWhileEnabled) {
   SimpleStage();
   MeshRenderer* box = Box("Item", {0, 0, 3});
