@@ -2,20 +2,12 @@
 
 #include <memory_resource>
 
+#include "platform/core/sanitizer.h"
+
 namespace wh::component_pool {
 
 namespace {
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPoolSlots = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kPoolSlots = false;
-#else
-constexpr bool kPoolSlots = true;
-#endif
-#else
-constexpr bool kPoolSlots = true;
-#endif
+constexpr bool kPoolSlots = !kAddressSanitizer;
 
 // Components above 1 KiB go to the heap.
 constexpr std::size_t kLargest = 1024;

@@ -96,11 +96,18 @@ class Engine {
   template <class T>
   std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
     std::vector<T*> out;
-    ForEachObject([&](GameObject& o) {
-      if (includeInactive || o.activeInHierarchy())
-        for (T* t : o.GetComponents<T>()) out.push_back(t);
-    });
+    FindObjectsOfType(out, includeInactive);
     return out;
+  }
+  // The same into `out`, which a caller keeps so that its storage is reused from frame to frame.
+  template <class T>
+  void FindObjectsOfType(std::vector<T*>& out, bool includeInactive = false) const {
+    out.clear();
+    ForEachObject([&](GameObject& o) {
+      if (!includeInactive && !o.activeInHierarchy()) return;
+      for (const auto& c : o.components())
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    });
   }
   void ForEachObject(const std::function<void(GameObject&)>& fn) const;
   int objectCount() const;

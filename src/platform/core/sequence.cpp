@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/core/engine.h"
+#include "platform/core/sanitizer.h"
 
 namespace wh {
 
@@ -41,17 +42,7 @@ namespace {
 // Free frames by size class (multiples of 64 bytes up to 4 KiB), linked through their first
 // bytes, kept for reuse until the thread ends; larger ones go to the heap. Under AddressSanitizer
 // every frame is its own allocation, so that a resumed freed frame is still caught.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPooled = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kPooled = false;
-#else
-constexpr bool kPooled = true;
-#endif
-#else
-constexpr bool kPooled = true;
-#endif
+constexpr bool kPooled = !kAddressSanitizer;
 constexpr std::size_t kClass = 64, kClasses = 64;
 struct FreeFrame {
   FreeFrame* next;

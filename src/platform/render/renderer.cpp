@@ -1003,18 +1003,6 @@ Renderer::ScreenRect ScreenBoundsOfBox(const Mat4& viewProj, Vec3 lo, Vec3 hi) {
   return behind > 0 ? Renderer::ScreenRect{-1, -1, 1, 1} : r;
 }
 
-// Every component of type T on active objects, into `out` (kept by the caller, so that its
-// storage is reused from frame to frame).
-template <class T>
-void GatherActiveOfType(const Engine& e, std::vector<T*>& out) {
-  out.clear();
-  e.ForEachObject([&out](GameObject& o) {
-    if (!o.activeInHierarchy()) return;
-    for (const auto& c : o.components())
-      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
-  });
-}
-
 Renderer::ScreenRect Intersect(const Renderer::ScreenRect& a, const Renderer::ScreenRect& b) {
   return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
 }
@@ -1070,7 +1058,7 @@ bool Renderer::LeafShuts(const GameObject* leaf, Vec3 lo, Vec3 hi) const {
 
 bool Renderer::SeeRooms(const Mat4& viewProj, Vec3 eye) {
   rooms_.clear();
-  GatherActiveOfType(engine_, roomList_);
+  engine_.FindObjectsOfType(roomList_);
   for (RenderRoom* r : roomList_) {
     if (!r->enabled()) continue;
     RoomView v;
@@ -1078,7 +1066,7 @@ bool Renderer::SeeRooms(const Mat4& viewProj, Vec3 eye) {
     rooms_.push_back(v);
   }
   openingCount_ = 0;
-  GatherActiveOfType(engine_, portalList_);
+  engine_.FindObjectsOfType(portalList_);
   for (RenderPortal* p : portalList_) {
     if (!p->enabled()) continue;
     if (openingCount_ == openings_.size()) openings_.emplace_back();
@@ -1195,7 +1183,7 @@ void Renderer::DrawScene(int w, int h) {
   Vec3 ambient{};
   std::vector<std::pair<float, SceneLight>>& found = foundLights_;
   found.clear();
-  GatherActiveOfType(engine_, lightList_);
+  engine_.FindObjectsOfType(lightList_);
   for (Light* l : lightList_) {
     if (!l->enabled() || l->intensity <= 0) continue;
     Vec3 c = Vec3{l->color.x, l->color.y, l->color.z} * l->intensity *

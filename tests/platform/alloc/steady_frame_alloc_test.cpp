@@ -14,6 +14,7 @@
 #include "platform/audio/audio.h"
 #include "platform/core/preferences_store.h"
 #include "platform/core/random.h"
+#include "platform/core/sanitizer.h"
 #include "platform/core/scene.h"
 #include "platform/input/input.h"
 #include "services/ad_mediation.h"
@@ -71,19 +72,6 @@ class SteadyFrameAllocTest : public EngineTest {
   PlayerController* player = nullptr;
   Enemy* enemy = nullptr;
 };
-
-// The sequences' frame pool is off under AddressSanitizer, so that a freed frame is still caught.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 // Nothing allocates in steady state, not even the game's events: log lines, sounds starting,
 // waits begun at patrol stops.
